@@ -1,0 +1,21 @@
+// What the processor offers, asked once per process, and the kernels that follow from it.
+#pragma once
+
+#include <span>
+
+namespace remtools {
+
+// True when the AVX2 kernels were built and this CPU runs them.
+bool cpu_has_avx2() noexcept;
+
+enum class kernel { portable, avx2 };
+
+// The kernels this build and this CPU can run, the portable one first.
+std::span<const kernel> available_kernels() noexcept;
+
+// The fastest of available_kernels().
+kernel best_kernel() noexcept;
+
+const char* kernel_name(kernel k) noexcept;
+
+}  // namespace remtools

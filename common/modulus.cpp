@@ -1,0 +1,99 @@
+#include "common/modulus.hpp"
+
+#include "common/ascii.hpp"
+
+namespace remtools {
+namespace {
+
+constexpr std::uint64_t two_to_31 = std::uint64_t{1} << 31;
+
+}  // namespace
+
+void modulus_parser::start_token(char c) noexcept {
+  if (c == '+' || c == '-') {
+    token_.push(c);
+    negative_ = c == '-';
+    state_ = state::sign;
+  } else if (is_digit(c)) {
+    take_digit(c);
+  } else {
+    reject(fault::invalid_modulus, c);
+  }
+}
+
+void modulus_parser::take_digit(char c) noexcept {
+  token_.push(c);
+  magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
+  if (magnitude_ > two_to_31) magnitude_ = two_to_31 + 1;  // out of range for either sign
+  state_ = state::digits;
+}
+
+void modulus_parser::end_of_number() noexcept {
+  const std::uint64_t limit = negative_ ? two_to_31 : two_to_31 - 1;
+  state_ = state::done;
+  if (magnitude_ > limit) {
+    fault_ = fault::modulus_out_of_range;
+    state_ = token_.full() ? state::done : state::excerpt;
+  } else if (magnitude_ == 0) {
+    fault_ = fault::modulus_is_zero;
+  } else {
+    const auto v = static_cast<std::int64_t>(magnitude_);
+    value_ = static_cast<std::int32_t>(negative_ ? -v : v);
+  }
+}
+
+void modulus_parser::reject(fault what, char c) noexcept {
+  fault_ = what;
+  state_ = state::excerpt;
+  keep(c);
+}
+
+void modulus_parser::keep(char c) noexcept {
+  if (is_space(c) || token_.full()) {
+    state_ = state::done;
+    return;
+  }
+  token_.push(c);
+  if (token_.full()) state_ = state::done;
+}
+
+const char* modulus_parser::feed(const char* p, const char* end) noexcept {
+  while (p != end && state_ != state::done) {
+    const char c = *p++;
+    switch (state_) {
+      case state::space:
+        if (!is_space(c)) start_token(c);
+        break;
+      case state::sign:
+        if (is_digit(c)) {
+          take_digit(c);
+        } else {
+          reject(fault::invalid_modulus, c);
+        }
+        break;
+      case state::digits:
+        if (is_digit(c)) {
+          take_digit(c);
+        } else {
+          end_of_number();
+          if (state_ == state::excerpt) keep(c);
+        }
+        break;
+      case state::excerpt:
+        keep(c);
+        break;
+      case state::done:
+        break;
+    }
+  }
+  return p;
+}
+
+void modulus_parser::finish() noexcept {
+  if (state_ == state::space) fault_ = fault::missing_modulus;
+  if (state_ == state::sign) fault_ = fault::invalid_modulus;
+  if (state_ == state::digits) end_of_number();
+  state_ = state::done;
+}
+
+}  // namespace remtools

@@ -1,0 +1,50 @@
+// The modulus token, parsed as its bytes arrive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/failure.hpp"
+
+namespace remtools {
+
+// Grammar: whitespace, then an optional '+' or '-', then decimal digits (any number of leading
+// zeros; no base prefix, no grouping). The number ends at the first byte that cannot continue
+// it; that byte and all after it are never used. The value must be a non-zero 32-bit integer.
+//
+// Feed bytes until decided(); at the end of the input call finish(). A rejected token is kept
+// for the message up to its first 40 bytes or its end, whichever comes first, so a rejection
+// may consume a few bytes past the point where the number broke off.
+class modulus_parser {
+ public:
+  // Consumes bytes from [p, end) and returns where it stopped: at `end`, or just past the byte
+  // that decided the outcome.
+  const char* feed(const char* p, const char* end) noexcept;
+  void finish() noexcept;
+  bool decided() const noexcept { return state_ == state::done; }
+
+  // Valid once decided(): the modulus, or why there is none.
+  std::int32_t value() const noexcept { return value_; }
+  std::optional<failure> refusal() const noexcept {
+    if (!fault_) return std::nullopt;
+    return failure{*fault_, 0, token_};
+  }
+
+ private:
+  enum class state { space, sign, digits, excerpt, done };
+
+  void start_token(char c) noexcept;
+  void take_digit(char c) noexcept;
+  void end_of_number() noexcept;
+  void reject(fault what, char c) noexcept;
+  void keep(char c) noexcept;
+
+  state state_ = state::space;
+  bool negative_ = false;
+  std::uint64_t magnitude_ = 0;  // saturates just above 2^31
+  std::int32_t value_ = 0;
+  token_excerpt token_{};
+  std::optional<fault> fault_;
+};
+
+}  // namespace remtools

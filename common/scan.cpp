@@ -1,0 +1,35 @@
+#include "common/scan.hpp"
+
+#include "common/ascii.hpp"
+#include "common/cpu.hpp"
+#include "common/eight_digits.hpp"
+#if defined(REMTOOLS_HAVE_AVX2)
+#include "common/scan_avx2.hpp"
+#endif
+
+namespace remtools {
+
+std::size_t find_nondigit_swar(const char* p, std::size_t n) noexcept {
+  std::size_t i = 0;
+  while (i + 8 <= n && is_made_of_eight_digits(load_eight_bytes(p + i)))
+    i += 8;
+  while (i < n && is_digit(p[i]))
+    ++i;
+  return i;
+}
+
+std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
+#if defined(REMTOOLS_HAVE_AVX2)
+  if (cpu_has_avx2()) return find_nondigit_avx2(p, n);
+#endif
+  return find_nondigit_swar(p, n);
+}
+
+std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept {
+  std::size_t k = 0;
+  while (k < n && is_digit(p[n - 1 - k]))
+    ++k;
+  return k;
+}
+
+}  // namespace remtools

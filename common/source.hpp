@@ -1,0 +1,34 @@
+// Where the input bytes come from.
+#pragma once
+
+#include <cstddef>
+
+namespace remtools {
+
+struct read_result {
+  std::size_t size = 0;  // 0 with error 0 means the end of the input
+  int error = 0;         // errno of a failed read
+};
+
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Reads at most n > 0 bytes into p.
+  virtual read_result read(char* p, std::size_t n) noexcept = 0;
+  // How many bytes remain when the source knows (a regular file), else 0. Used only to size
+  // the buffer; the input may still end sooner or later.
+  virtual std::size_t remaining_hint() noexcept { return 0; }
+};
+
+// A file descriptor read with read(2), retried when a signal interrupts it.
+class fd_source final : public byte_source {
+ public:
+  explicit fd_source(int fd) noexcept : fd_(fd) {}
+  read_result read(char* p, std::size_t n) noexcept override;
+  std::size_t remaining_hint() noexcept override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace remtools

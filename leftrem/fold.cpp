@@ -1,0 +1,104 @@
+#include "leftrem/fold.hpp"
+
+#include <algorithm>
+
+#include "common/ascii.hpp"
+#include "common/eight_digits.hpp"
+#include "common/reducer.hpp"
+#if defined(REMTOOLS_HAVE_AVX2)
+#include "leftrem/fold_avx2.hpp"
+#endif
+
+namespace leftrem {
+namespace {
+
+using remtools::reducer;
+
+constexpr std::size_t group = 16;             // digits per Horner step, base 10^16
+constexpr std::size_t groups_per_batch = 16;  // parsed at once, per chain
+constexpr std::size_t chains = 8;             // independent Horner chains
+
+using parse_groups = void (*)(const char*, std::size_t, std::uint64_t*) noexcept;
+
+void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
+                                     std::uint64_t* out) noexcept {
+  for (std::size_t g = 0; g < groups; ++g, p += group) {
+    const std::uint64_t high = remtools::parse_eight_digits_unrolled(remtools::load_eight_bytes(p));
+    const std::uint64_t low =
+        remtools::parse_eight_digits_unrolled(remtools::load_eight_bytes(p + 8));
+    out[g] = high * 100000000 + low;
+  }
+}
+
+parse_groups parser_for(remtools::kernel k) noexcept {
+#if defined(REMTOOLS_HAVE_AVX2)
+  if (k == remtools::kernel::avx2) return parse_sixteen_digit_groups_avx2;
+#else
+  (void)k;
+#endif
+  return parse_sixteen_digit_groups_swar;
+}
+
+// The value of the first 16 * groups digits at p, mod m. Precondition: all are '0' ... '9'.
+//
+// The digits split into `chains` stretches of equal length, each folded by its own chain so
+// that the chains' multiplications overlap; the chains' remainders are then folded together in
+// base 10^stretch. A short tail goes through one chain. Every chain value stays below 2m <= 2^32,
+// so r * (10^16 mod m) + group < 2^63 + 10^16 never wraps.
+std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer& red,
+                                parse_groups parse) noexcept {
+  const std::uint64_t base = red.pow10(group);
+  std::uint64_t values[chains][groups_per_batch];
+  std::uint64_t r = 0;
+
+  const std::size_t stretch = groups / (chains * groups_per_batch) * groups_per_batch;
+  if (stretch != 0) {
+    std::uint64_t acc[chains] = {};
+    for (std::size_t g = 0; g < stretch; g += groups_per_batch) {
+      for (std::size_t c = 0; c < chains; ++c) {
+        parse(p + (c * stretch + g) * group, groups_per_batch, values[c]);
+      }
+      for (std::size_t j = 0; j < groups_per_batch; ++j) {
+        for (std::size_t c = 0; c < chains; ++c) {
+          acc[c] = red.reduce_lazy(acc[c] * base + values[c][j]);
+        }
+      }
+    }
+    const std::uint64_t step = red.pow10(stretch * group);
+    for (const std::uint64_t a : acc)
+      r = red.reduce(r * step + a);
+    p += chains * stretch * group;
+    groups -= chains * stretch;
+  }
+
+  while (groups != 0) {
+    const std::size_t n = std::min(groups, groups_per_batch);
+    parse(p, n, values[0]);
+    for (std::size_t j = 0; j < n; ++j)
+      r = red.reduce_lazy(r * base + values[0][j]);
+    p += n * group;
+    groups -= n;
+  }
+  return red.reduce(r);
+}
+
+}  // namespace
+
+std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
+  const std::int64_t d = b;
+  std::int64_t x = r;
+  for (const char c : a)
+    x = (x * 10 + remtools::digit_value(c)) % d;
+  return static_cast<std::int32_t>(x);
+}
+
+std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
+                            remtools::kernel k) noexcept {
+  const std::span<const char> bytes = a.bytes();
+  const std::size_t groups = a.leading_digits() / group;
+  const reducer red(remtools::magnitude(b));
+  const std::uint64_t r = fold_digit_groups(bytes.data(), groups, red, parser_for(k));
+  return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
+}
+
+}  // namespace leftrem

@@ -1,0 +1,26 @@
+// leftrem's remainder: Horner's rule from the most significant byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/cpu.hpp"
+#include "common/digit_string.hpp"
+
+namespace leftrem {
+
+// The definition of the result. From the running remainder r, for each byte c in order:
+// r = (r * 10 + digit_value(c)) rem b, the remainder truncated toward zero. Intermediates are
+// 64-bit, so no b != 0 and no byte can overflow them.
+std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0) noexcept;
+
+// fold_bytes(a.bytes(), b), bit for bit, for b != 0. The leading run of digits is folded by `k`
+// sixteen digits per step; the plain loop takes the rest from the first other byte on.
+std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
+                            remtools::kernel k) noexcept;
+
+inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
+  return fold_remainder(a, b, remtools::best_kernel());
+}
+
+}  // namespace leftrem

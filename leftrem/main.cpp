@@ -1,0 +1,17 @@
+// leftrem: the remainder of a long decimal number, folded in from its most significant digit.
+#include <unistd.h>
+
+#include "common/input.hpp"
+#include "common/report.hpp"
+#include "leftrem/fold.hpp"
+
+int main() {
+  constexpr const char* prog = "leftrem";
+  remtools::fd_source in_fd(STDIN_FILENO);
+  remtools::input in;
+  if (const auto f = in.read(in_fd)) return remtools::report(prog, *f);
+  const std::int32_t r = leftrem::fold_remainder(in.number(), in.modulus());
+  if (const auto f = remtools::write_result_line(STDOUT_FILENO, r))
+    return remtools::report(prog, *f);
+  return 0;
+}

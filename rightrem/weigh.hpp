@@ -1,0 +1,28 @@
+// rightrem's remainder: each digit times its weight, from the least significant byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/cpu.hpp"
+#include "common/digit_string.hpp"
+
+namespace rightrem {
+
+// The definition of the result. From the running remainder r and the weight t, for each byte c
+// from the last to the first: r = (digit_value(c) * t + r) rem b, then t = (t * 10) rem b, the
+// remainders truncated toward zero. Intermediates are 64-bit, so no b != 0 and no byte can
+// overflow them.
+std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0,
+                         std::int32_t t = 1) noexcept;
+
+// weigh_bytes(a.bytes(), b), bit for bit, for b != 0. The trailing run of digits is weighed by
+// `k` in blocks of 512 digits; the plain loop takes the rest from the last other byte back.
+std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
+                             remtools::kernel k) noexcept;
+
+inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
+  return weigh_remainder(a, b, remtools::best_kernel());
+}
+
+}  // namespace rightrem
