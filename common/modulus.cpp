@@ -24,8 +24,11 @@ void modulus_parser::start_token(char c) noexcept {
 void modulus_parser::take_digit(char c) noexcept {
   token_.push(c);
   magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
-  if (magnitude_ > two_to_31) magnitude_ = two_to_31 + 1;  // out of range for either sign
   state_ = state::digits;
+  if (magnitude_ > two_to_31) {
+    magnitude_ = two_to_31 + 1;  // out of range for either sign, whatever follows
+    if (token_.full()) end_of_number();
+  }
 }
 
 void modulus_parser::end_of_number() noexcept {

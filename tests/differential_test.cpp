@@ -1,0 +1,66 @@
+// Randomized: both programs against exact big-number arithmetic, over lengths up to a few
+// thousand digits and moduli across the whole 32-bit range.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "leftrem/fold.hpp"
+#include "rightrem/weigh.hpp"
+#include "support.hpp"
+
+namespace {
+
+using testing_support::exact_mod;
+
+std::int32_t random_modulus(std::mt19937_64& rng) {
+  switch (rng() % 4) {
+    case 0:  // anywhere in the 32-bit range
+      break;
+    case 1:  // small
+      return static_cast<std::int32_t>(rng() % 1000) + 1;
+    case 2:
+      return testing_support::edge_moduli()[rng() % testing_support::edge_moduli().size()];
+    default:  // near a power of two
+      return static_cast<std::int32_t>((1u << (rng() % 31)) + (rng() % 5) - 2) | 1;
+  }
+  std::int32_t b;
+  do
+    b = static_cast<std::int32_t>(static_cast<std::uint32_t>(rng()));
+  while (b == 0);
+  return b;
+}
+
+void expect_exact(const std::string& s, std::int32_t b) {
+  const auto exact = static_cast<std::int32_t>(exact_mod(s, remtools::magnitude(b)));
+  const auto v = testing_support::view(s);
+  for (const remtools::kernel k : remtools::available_kernels()) {
+    ASSERT_EQ(leftrem::fold_remainder(v, b, k), exact) << remtools::kernel_name(k);
+    ASSERT_EQ(rightrem::weigh_remainder(v, b, k), exact) << remtools::kernel_name(k);
+  }
+  ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), exact);
+  ASSERT_EQ(rightrem::weigh_bytes({s.data(), s.size()}, b), exact);
+}
+
+TEST(Differential, RandomNumbersAgainstExactArithmetic) {
+  std::mt19937_64 rng(20261222);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t n = rng() % 5000;
+    const std::int32_t b = random_modulus(rng);
+    SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b));
+    expect_exact(testing_support::random_digits(rng, n), b);
+  }
+}
+
+TEST(Differential, LongNumbersAgainstExactArithmetic) {
+  std::mt19937_64 rng(99);
+  for (const std::size_t n : {65536u, 100003u, 1000000u}) {
+    const std::string s = testing_support::random_digits(rng, n);
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t b = random_modulus(rng);
+      SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b));
+      expect_exact(s, b);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
+
+Usage: e2e.py PROGRAM
+"""
+import errno
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+PROG = sys.argv[1]
+NAME = os.path.basename(PROG)
+
+
+def err(text):
+    return f"{NAME}: {text}\n".encode()
+
+
+# (case, stdin, stdout, stderr, exit status)
+TABLE = [
+    ("one line", b"17 5\n", b"2\n", b"", 0),
+    ("walkthrough", b"100 7\n", b"2\n", b"", 0),
+    ("newlines between", b"17\n5\n", b"2\n", b"", 0),
+    ("tabs and carriage returns", b"\t17\r\n\t5\r\n", b"2\n", b"", 0),
+    ("every separator", b" \t\n\v\f\r17 \t\n\v\f\r5 \t\n", b"2\n", b"", 0),
+    ("no final newline", b"17 5", b"2\n", b"", 0),
+    ("empty input", b"", b"0\n", b"", 0),
+    ("whitespace only", b" \n\t\r\n", b"0\n", b"", 0),
+    ("zero", b"0 9", b"0\n", b"", 0),
+    ("leading zeros", b"00017 5", b"2\n", b"", 0),
+    ("plus sign", b"17 +5", b"2\n", b"", 0),
+    ("negative modulus", b"17 -5", b"2\n", b"", 0),
+    ("modulus stops at a letter", b"17 5x", b"2\n", b"", 0),
+    ("later tokens ignored", b"17 5 99", b"2\n", b"", 0),
+    ("hyphen-minus in the number", b"-1 7", b"-1\n", b"", 0),
+    ("lone hyphen-minus", b"- 7", b"-3\n", b"", 0),
+    ("twenty nines", b"9" * 20 + b" 7", b"1\n", b"", 0),
+    ("largest modulus", b"9" * 50 + b" 2147483647",
+     b"%d\n" % (int("9" * 50) % 2147483647), b"", 0),
+    ("smallest modulus", b"9" * 50 + b" -2147483648", b"%d\n" % (int("9" * 50) % 2**31), b"", 0),
+    ("missing modulus", b"17", b"", err("missing modulus"), 1),
+    ("missing modulus after space", b"17 \n", b"", err("missing modulus"), 1),
+    ("invalid modulus", b"17 abc def", b"", err("invalid modulus: abc"), 1),
+    ("lone sign", b"17 -", b"", err("invalid modulus: -"), 1),
+    ("escaped token", b"17 \x1b]0;pwned\x07\xff\n", b"",
+     err("invalid modulus: \\x1b]0;pwned\\x07\\xff"), 1),
+    ("token cut at 40 bytes", b"17 " + b"y" * 100, b"", err("invalid modulus: " + "y" * 40), 1),
+    ("out of range above", b"17 2147483648", b"", err("modulus out of range: 2147483648"), 1),
+    ("out of range below", b"17 -2147483649", b"", err("modulus out of range: -2147483649"), 1),
+    ("modulus is zero", b"17 0", b"", err("modulus is zero"), 1),
+    ("modulus is minus zero", b"17 -000", b"", err("modulus is zero"), 1),
+]
+
+results = []
+
+
+def check(case, got_out, got_err, got_status, out, err_text, status):
+    ok = (got_out, got_err, got_status) == (out, err_text, status)
+    results.append(ok)
+    if not ok:
+        print(f"FAIL {NAME}: {case}\n  stdout {got_out!r} (want {out!r})\n"
+              f"  stderr {got_err!r} (want {err_text!r})\n  status {got_status} (want {status})")
+
+
+def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None):
+    p = subprocess.run([PROG, *args], input=data, stdin=stdin, stdout=stdout,
+                       stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60)
+    return (p.stdout if stdout == subprocess.PIPE else b""), p.stderr, p.returncode
+
+
+for case, data, out, err_text, status in TABLE:
+    check(case, *run(data=data), out, err_text, status)
+
+check("arguments ignored", *run(data=b"17 5\n", args=("--help", "-x", "file")), b"2\n", b"", 0)
+
+def mod(digits, m):
+    r = 0
+    for i in range(0, len(digits), 1000):
+        chunk = digits[i:i + 1000]
+        r = (r * 10 ** len(chunk) + int(chunk)) % m
+    return r
+
+
+number = "".join(str((i * 7919) % 10) for i in range(1_000_003))
+check("a million digits through a pipe", *run(data=f"{number} 2147483629\n".encode()),
+      b"%d\n" % mod(number, 2147483629), b"", 0)
+
+with tempfile.TemporaryFile() as f:
+    f.write(b"999 100 7\n")
+    f.seek(4)  # the input starts where the descriptor stands
+    check("regular file from its offset", *run(stdin=f), b"2\n", b"", 0)
+
+fd = os.open("/", os.O_RDONLY)
+check("stdin is a directory", *run(stdin=fd), b"",
+      err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
+os.close(fd)
+
+check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
+      err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
+
+with open("/dev/full", "wb") as full:
+    check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
+          err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
+
+check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)), b"",
+      err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
+
+
+def answer_while_open():
+    """The line comes once the modulus token has ended, while the input stays open."""
+    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    try:
+        p.stdin.write(b"17 5")
+        p.stdin.flush()
+        early = select.select([p.stdout], [], [], 0.3)[0]  # "5" may still go on: no answer yet
+        p.stdin.write(b"0\n")
+        p.stdin.flush()
+        ready = select.select([p.stdout], [], [], 10)[0]
+        line = p.stdout.readline() if ready else b""
+        p.wait(timeout=10)  # it exits with the input still open
+        return (b"early" if early else line), p.stderr.read(), p.returncode
+    finally:
+        p.kill()
+        p.stdin.close()
+
+
+check("answers while the input stays open", *answer_while_open(), b"17\n", b"", 0)
+
+failed = results.count(False)
+print(f"{NAME}: {len(results) - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)

@@ -1,0 +1,171 @@
+// Both remainder loops: the defined examples, the bounds of 32-bit arithmetic, and every fast
+// kernel against the plain per-byte loop it must match bit for bit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/reducer.hpp"
+#include "leftrem/fold.hpp"
+#include "rightrem/weigh.hpp"
+#include "support.hpp"
+
+namespace {
+
+using remtools::kernel;
+using testing_support::edge_moduli;
+using testing_support::exact_mod;
+using testing_support::view;
+
+// Every way of computing each program's result must agree with its plain loop, and for a
+// number of digits only, with exact arithmetic.
+void expect_consistent(const std::string& s, std::int32_t b) {
+  const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
+  const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
+  const auto v = view(s);
+  for (const kernel k : remtools::available_kernels()) {
+    ASSERT_EQ(leftrem::fold_remainder(v, b, k), left) << remtools::kernel_name(k);
+    ASSERT_EQ(rightrem::weigh_remainder(v, b, k), right) << remtools::kernel_name(k);
+  }
+  if (v.leading_digits() == s.size()) {
+    const auto exact = static_cast<std::int32_t>(exact_mod(s, remtools::magnitude(b)));
+    ASSERT_EQ(left, exact);
+    ASSERT_EQ(right, exact);
+  }
+}
+
+TEST(Loops, DefinedExamples) {
+  const struct {
+    std::string a;
+    std::int32_t b;
+    std::int32_t left, right;
+  } examples[] = {
+      {"100", 7, 2, 2},
+      {"17", 5, 2, 2},
+      {"", 7, 0, 0},
+      {"0", 9, 0, 0},
+      {"00017", 5, 2, 2},
+      {"17", -5, 2, 2},
+      {"5", 7, 5, 5},
+      {"123456789", 1, 0, 0},
+      {"123456789", -1, 0, 0},
+      {std::string(20, '9'), 7, 1, 1},
+      {"-1", 7, -1, -1},  // a hyphen-minus counts as -3
+      {"-", 7, -3, -3},
+      {"+", 7, -5, -5},
+      {"\xff", 100, -49, -49},  // the byte 255 is -1 before the 48 comes off
+      {"9\x80", 1000, -86, -86},
+  };
+  for (const auto& e : examples) {
+    SCOPED_TRACE(e.a + " mod " + std::to_string(e.b));
+    EXPECT_EQ(leftrem::fold_bytes({e.a.data(), e.a.size()}, e.b), e.left);
+    EXPECT_EQ(rightrem::weigh_bytes({e.a.data(), e.a.size()}, e.b), e.right);
+    expect_consistent(e.a, e.b);
+  }
+}
+
+// Where the 32-bit loops would overflow, the result is still exact; at the 32-bit bounds the
+// largest dividends occur.
+TEST(Loops, BoundsOfThirtyTwoBitArithmetic) {
+  for (const std::int32_t b : edge_moduli()) {
+    SCOPED_TRACE(b);
+    for (std::size_t n = 1; n <= 40; ++n)
+      expect_consistent(std::string(n, '9'), b);
+    const std::uint32_t m = remtools::magnitude(b);
+    const std::string top = std::to_string(m - 1);  // running remainder m - 1 ...
+    expect_consistent(top + "9", b);                // ... then the largest dividend 10m - 1
+    expect_consistent(top + "99999999999999999", b);
+  }
+}
+
+TEST(Reducer, ExactOverTheWholeNumeratorRange) {
+  std::mt19937_64 rng(7);
+  for (const std::int32_t b : edge_moduli()) {
+    const std::uint32_t m = remtools::magnitude(b);
+    const remtools::reducer red(m);
+    std::vector<std::uint64_t> xs = {0,
+                                     1,
+                                     m - 1ull,
+                                     m,
+                                     m + 1ull,
+                                     2ull * m - 1,
+                                     2ull * m,
+                                     UINT64_MAX,
+                                     UINT64_MAX - 1,
+                                     1ull << 63,
+                                     (1ull << 63) - 1,
+                                     UINT64_MAX / m * m,
+                                     UINT64_MAX / m * m - 1};
+    for (int i = 0; i < 2000; ++i)
+      xs.push_back(rng() >> (rng() % 64));
+    for (const std::uint64_t x : xs) {
+      ASSERT_EQ(red.reduce(x), x % m) << x << " mod " << m;
+      ASSERT_LT(red.reduce_lazy(x), 2ull * m);
+      ASSERT_EQ(red.reduce_lazy(x) % m, x % m);
+    }
+    for (std::uint64_t e : {0ull, 1ull, 8ull, 16ull, 512ull, 2048ull, 123457ull}) {
+      mpz_t p;
+      mpz_init(p);
+      mpz_ui_pow_ui(p, 10, e);
+      EXPECT_EQ(red.pow10(e), mpz_fdiv_ui(p, m)) << "10^" << e << " mod " << m;
+      mpz_clear(p);
+    }
+  }
+}
+
+// Lengths around every stride of the kernels: eight and sixteen digits, a batch of 256, a
+// rightrem block of 512, and the 2048 digits from which leftrem splits into chains, up to two
+// of the largest plus one.
+std::vector<std::size_t> edge_lengths() {
+  std::vector<std::size_t> n;
+  for (std::size_t i = 0; i <= 40; ++i)
+    n.push_back(i);
+  for (const std::size_t stride : {256u, 512u, 2048u}) {
+    for (std::size_t k = 1; k * stride <= 4096; ++k) {
+      for (const int d : {-17, -16, -9, -8, -1, 0, 1, 8, 15, 16, 17}) {
+        n.push_back(static_cast<std::size_t>(static_cast<long>(k * stride) + d));
+      }
+    }
+  }
+  n.push_back(2 * 2048 + 1);
+  return n;
+}
+
+TEST(Kernels, MatchThePlainLoopsAtEdgeLengths) {
+  std::mt19937_64 rng(1);
+  const auto lengths = edge_lengths();
+  for (const std::int32_t b : edge_moduli()) {
+    SCOPED_TRACE(b);
+    for (const std::size_t n : lengths) {
+      expect_consistent(testing_support::random_digits(rng, n), b);
+      expect_consistent(std::string(n, '9'), b);
+      expect_consistent(std::string(n, '0'), b);
+    }
+  }
+}
+
+// A byte outside 0 ... 9 at any position hands the rest over to the plain loop; the bytes next
+// to the digits in ASCII ('/' and ':') are the ones a sloppy range check lets through.
+TEST(Kernels, NonDigitAtEveryPosition) {
+  std::mt19937_64 rng(2);
+  const char others[] = {'/', ':', '-', '\x80', '\xff', ' ', '\0', 'a'};
+  const std::string base = testing_support::random_digits(rng, 1100);
+  for (const std::int32_t b : {7, 214748364, 2147483647, INT32_MIN}) {
+    SCOPED_TRACE(b);
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      std::string s = base;
+      s[i] = others[i % sizeof others];
+      expect_consistent(s, b);
+    }
+  }
+  // Leading runs long enough for leftrem's chains, broken near their seams.
+  const std::string long_base = testing_support::random_digits(rng, 4200);
+  for (const std::size_t i : {0u, 1u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 4199u}) {
+    std::string s = long_base;
+    s[i] = ':';
+    for (const std::int32_t b : edge_moduli())
+      expect_consistent(s, b);
+  }
+}
+
+}  // namespace
