@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "common/ascii.hpp"
-#include "common/modulus.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -13,99 +13,162 @@ namespace {
 // Largest single read: what it brings is scanned while it is still in cache.
 constexpr std::size_t read_block = std::size_t{1} << 20;
 
+// Follows the number through its bytes as they arrive, counting its runs of digits.
+class number_scan {
+ public:
+  explicit number_scan(std::size_t start) noexcept
+      : start_(start), scanned_(start), after_other_(start) {}
+
+  // Scans data[.., filled); true with `end` set when whitespace ended the number.
+  bool advance(const char* data, std::size_t filled, std::size_t& end) noexcept {
+    while (scanned_ < filled) {
+      const std::size_t i = scanned_ + find_nondigit(data + scanned_, filled - scanned_);
+      if (i == filled) break;
+      if (is_space(data[i])) {
+        end = i;
+        return true;
+      }
+      first_other_ = std::min(first_other_, i);
+      after_other_ = i + 1;
+      scanned_ = i + 1;
+    }
+    scanned_ = filled;
+    return false;
+  }
+
+  // The number, once it has ended at `end`.
+  digit_string number(const char* data, std::size_t end) const noexcept {
+    return {
+        {data + start_, end - start_}, std::min(first_other_, end) - start_, end - after_other_};
+  }
+
+ private:
+  std::size_t start_;
+  std::size_t scanned_;
+  std::size_t first_other_ = SIZE_MAX;  // the first byte that is not a digit
+  std::size_t after_other_;             // just past the last such byte
+};
+
+std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept {
+  while (i < n && is_space(data[i]))
+    ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<failure> input::read(byte_source& src) noexcept {
+  if (file_mapping m = src.map_remaining(); !m.empty()) {
+    bool fell_back = false;
+    auto f = read_mapped(src, std::move(m), fell_back);
+    if (!fell_back) return f;
+  }
+  return read_buffered(src);
+}
+
+// The whole number must end inside the mapping. If it does not, the file has no modulus or has
+// grown since it was mapped; the buffered path then reads it from the same position.
+std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
+                                          bool& fell_back) noexcept {
+  const char* data = m.data();
+  const std::size_t size = m.size();
+  modulus_parser parser;
+  std::size_t used = 0;
+  bool ended = false;
+  auto scan = [&]() noexcept {
+    const std::size_t start = skip_space(data, 0, size);
+    if (start == size) return;
+    number_scan s(start);
+    std::size_t end = 0;
+    if (!s.advance(data, size, end)) return;
+    number_ = s.number(data, end);
+    used = static_cast<std::size_t>(parser.feed(data + end, data + size) - data);
+    ended = true;
+  };
+  if (!m.guard(scan)) return failure{fault::cannot_read, EIO};
+  if (!ended) {
+    number_ = {};
+    fell_back = true;
+    return std::nullopt;
+  }
+  mapping_ = std::move(m);
+  src.reposition(static_cast<std::int64_t>(used));
+  return finish_modulus(src, parser);
+}
+
+std::optional<failure> input::read_buffered(byte_source& src) noexcept {
   const std::size_t hint = src.remaining_hint();
   if ((hint == 0 || !buffer_.reserve(hint + 1)) && !buffer_.reserve(1)) {
     return failure{fault::out_of_memory};
   }
+  std::size_t filled = 0;
   bool at_end = false;
-  if (auto f = read_number(src, at_end)) return f;
-  if (number_.size() == 0) return std::nullopt;
-  const std::size_t after =
-      static_cast<std::size_t>(number_.bytes().data() - buffer_.data()) + number_.size();
-  return read_modulus(src, after, at_end);
-}
-
-std::optional<failure> input::read_number(byte_source& src, bool& at_end) noexcept {
-  // Appends the next read to the buffer; false with `f` set when it failed.
   std::optional<failure> f;
+  // Appends the next read to the buffer; false with `f` set when that failed.
   const auto fetch = [&]() noexcept -> bool {
-    if (filled_ == buffer_.capacity() && !buffer_.reserve(filled_ + 1)) {
+    if (filled == buffer_.capacity() && !buffer_.reserve(filled + 1)) {
       f = failure{fault::out_of_memory};
       return false;
     }
-    const std::size_t room = std::min(read_block, buffer_.capacity() - filled_);
-    const read_result r = src.read(buffer_.data() + filled_, room);
+    const std::size_t room = std::min(read_block, buffer_.capacity() - filled);
+    const read_result r = src.read(buffer_.data() + filled, room);
     if (r.error != 0) {
       f = failure{fault::cannot_read, r.error};
       return false;
     }
-    filled_ += r.size;
+    filled += r.size;
     at_end = r.size == 0;
     return true;
   };
 
   // Leading whitespace is dropped as it comes, so it never takes memory.
   std::size_t start = 0;
-  for (;;) {
-    while (start < filled_ && is_space(buffer_.data()[start]))
-      ++start;
-    if (start < filled_) break;
-    start = filled_ = 0;
+  while ((start = skip_space(buffer_.data(), start, filled)) == filled) {
+    start = filled = 0;
     if (!fetch()) return f;
     if (at_end) return std::nullopt;
   }
 
-  std::size_t scanned = start;
-  std::size_t first_other = SIZE_MAX;  // first byte that is not a digit
-  std::size_t after_other = start;     // just past the last such byte
+  number_scan s(start);
   std::size_t end = 0;
-  for (;;) {
-    const char* data = buffer_.data();
-    const std::size_t i = scanned + find_nondigit(data + scanned, filled_ - scanned);
-    if (i < filled_) {
-      if (is_space(data[i])) {
-        end = i;
-        break;
-      }
-      first_other = std::min(first_other, i);
-      after_other = i + 1;
-      scanned = i + 1;
-      continue;
-    }
-    scanned = filled_;
+  while (!s.advance(buffer_.data(), filled, end)) {
     if (!fetch()) return f;
     if (at_end) {
-      end = filled_;
+      end = filled;
       break;
     }
   }
-  const std::size_t leading = std::min(first_other, end) - start;
-  number_ = digit_string({buffer_.data() + start, end - start}, leading, end - after_other);
-  return std::nullopt;
+  number_ = s.number(buffer_.data(), end);
+
+  modulus_parser parser;
+  const char* stop = parser.feed(buffer_.data() + end, buffer_.data() + filled);
+  if (parser.decided()) src.reposition(-static_cast<std::int64_t>(buffer_.data() + filled - stop));
+  if (at_end) parser.finish();
+  return finish_modulus(src, parser);
 }
 
-std::optional<failure> input::read_modulus(byte_source& src, std::size_t from,
-                                           bool at_end) noexcept {
-  modulus_parser parser;
-  parser.feed(buffer_.data() + from, buffer_.data() + filled_);
-  if (at_end) parser.finish();
-  // What follows the number goes through a small buffer of its own: the number's buffer has
-  // reached its final size.
+// Reads on until `parser` has decided. What follows the number goes through a small buffer
+// of its own: the number's storage has reached its final size.
+std::optional<failure> input::finish_modulus(byte_source& src, modulus_parser& parser) noexcept {
   std::array<char, 4096> block;
   while (!parser.decided()) {
     const read_result r = src.read(block.data(), block.size());
     if (r.error != 0) return failure{fault::cannot_read, r.error};
     if (r.size == 0) {
       parser.finish();
-    } else {
-      parser.feed(block.data(), block.data() + r.size);
+      break;
     }
+    const char* stop = parser.feed(block.data(), block.data() + r.size);
+    if (parser.decided()) src.reposition(-static_cast<std::int64_t>(block.data() + r.size - stop));
   }
   if (auto refusal = parser.refusal()) return refusal;
   modulus_ = parser.value();
+  return std::nullopt;
+}
+
+std::optional<failure> input::run(loop f, std::int32_t& r) const noexcept {
+  auto body = [&]() noexcept { r = f(number_, modulus_); };
+  if (!mapping_.guard(body)) return failure{fault::cannot_read, EIO};
   return std::nullopt;
 }
 

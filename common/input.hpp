@@ -7,6 +7,8 @@
 #include "common/buffer.hpp"
 #include "common/digit_string.hpp"
 #include "common/failure.hpp"
+#include "common/mapping.hpp"
+#include "common/modulus.hpp"
 #include "common/source.hpp"
 
 namespace remtools {
@@ -17,7 +19,11 @@ namespace remtools {
 // next whitespace or the end of the input, whatever those bytes are. If the input holds no
 // number, the modulus is not read and the number is empty. Otherwise the modulus follows as
 // modulus_parser describes, and reading stops as soon as it is decided: nothing after it is
-// read, so an open pipe gets its answer at once.
+// used, so an open pipe gets its answer at once, and a seekable input is left positioned just
+// after the byte that decided the modulus.
+//
+// A large regular file is mapped rather than copied; a pipe or terminal is read in blocks into
+// a buffer that grows in place.
 class input {
  public:
   std::optional<failure> read(byte_source& src) noexcept;
@@ -26,12 +32,19 @@ class input {
   // 1 while the number is empty, so that any remainder loop may run over it.
   std::int32_t modulus() const noexcept { return modulus_; }
 
- private:
-  std::optional<failure> read_number(byte_source& src, bool& at_end) noexcept;
-  std::optional<failure> read_modulus(byte_source& src, std::size_t from, bool at_end) noexcept;
+  using loop = std::int32_t (*)(const digit_string&, std::int32_t) noexcept;
 
+  // r = f(number(), modulus()). If the number lies in a mapped file that is cut short while f
+  // runs, the run ends with a read failure instead of a crash.
+  std::optional<failure> run(loop f, std::int32_t& r) const noexcept;
+
+ private:
+  std::optional<failure> read_mapped(byte_source& src, file_mapping m, bool& fell_back) noexcept;
+  std::optional<failure> read_buffered(byte_source& src) noexcept;
+  std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;
+
+  file_mapping mapping_;
   byte_buffer buffer_;
-  std::size_t filled_ = 0;
   digit_string number_;
   std::int32_t modulus_ = 1;
 };

@@ -79,7 +79,11 @@ const char* modulus_parser::feed(const char* p, const char* end) noexcept {
           take_digit(c);
         } else {
           end_of_number();
-          if (state_ == state::excerpt) keep(c);
+          if (state_ == state::excerpt) {
+            keep(c);
+          } else {
+            --p;  // the byte after a number is not part of it
+          }
         }
         break;
       case state::excerpt:

@@ -17,8 +17,8 @@ namespace remtools {
 // may consume a few bytes past the point where the number broke off.
 class modulus_parser {
  public:
-  // Consumes bytes from [p, end) and returns where it stopped: at `end`, or just past the byte
-  // that decided the outcome.
+  // Consumes bytes from [p, end) and returns where it stopped: at `end`, at the byte that ended
+  // a number, or just past the byte that decided a rejection.
   const char* feed(const char* p, const char* end) noexcept;
   void finish() noexcept;
   bool decided() const noexcept { return state_ == state::done; }

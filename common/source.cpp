@@ -6,6 +6,12 @@
 #include <cerrno>
 
 namespace remtools {
+namespace {
+
+// Below this a plain read is cheaper than setting up a mapping.
+constexpr std::size_t smallest_mapping = std::size_t{1} << 20;
+
+}  // namespace
 
 read_result fd_source::read(char* p, std::size_t n) noexcept {
   for (;;) {
@@ -21,6 +27,18 @@ std::size_t fd_source::remaining_hint() noexcept {
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   if (at < 0 || at >= st.st_size) return 0;
   return static_cast<std::size_t>(st.st_size - at);
+}
+
+file_mapping fd_source::map_remaining() noexcept {
+  const std::size_t size = remaining_hint();
+  if (size < smallest_mapping) return {};
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return {};
+  return file_mapping(fd_, static_cast<std::size_t>(at), size);
+}
+
+void fd_source::reposition(std::int64_t delta) noexcept {
+  if (delta != 0) ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR);
 }
 
 }  // namespace remtools

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "common/mapping.hpp"
 
 namespace remtools {
 
@@ -18,6 +21,13 @@ class byte_source {
   // How many bytes remain when the source knows (a regular file), else 0. Used only to size
   // the buffer; the input may still end sooner or later.
   virtual std::size_t remaining_hint() noexcept { return 0; }
+  // The remaining bytes as a mapping, where that beats reading them; empty() otherwise.
+  // Mapping does not move the source's position.
+  virtual file_mapping map_remaining() noexcept { return {}; }
+  // Moves the position by `delta` bytes where the source can seek: forward over mapped bytes
+  // that were used, backward over read bytes that were not, so that whoever reads the same
+  // open file next starts just after the last byte used. A no-op elsewhere.
+  virtual void reposition(std::int64_t /*delta*/) noexcept {}
 };
 
 // A file descriptor read with read(2), retried when a signal interrupts it.
@@ -26,6 +36,8 @@ class fd_source final : public byte_source {
   explicit fd_source(int fd) noexcept : fd_(fd) {}
   read_result read(char* p, std::size_t n) noexcept override;
   std::size_t remaining_hint() noexcept override;
+  file_mapping map_remaining() noexcept override;
+  void reposition(std::int64_t delta) noexcept override;
 
  private:
   int fd_;

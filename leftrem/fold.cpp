@@ -4,6 +4,7 @@
 
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
+#include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/fold_avx2.hpp"
@@ -17,6 +18,10 @@ using remtools::reducer;
 constexpr std::size_t group = 16;             // digits per Horner step, base 10^16
 constexpr std::size_t groups_per_batch = 16;  // parsed at once, per chain
 constexpr std::size_t chains = 8;             // independent Horner chains
+
+constexpr std::size_t batch = group * groups_per_batch;
+// Eight interleaved streams are more than the hardware prefetcher keeps ahead of.
+constexpr std::ptrdiff_t prefetch_distance = 2048;
 
 using parse_groups = void (*)(const char*, std::size_t, std::uint64_t*) noexcept;
 
@@ -56,7 +61,9 @@ std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer
     std::uint64_t acc[chains] = {};
     for (std::size_t g = 0; g < stretch; g += groups_per_batch) {
       for (std::size_t c = 0; c < chains; ++c) {
-        parse(p + (c * stretch + g) * group, groups_per_batch, values[c]);
+        const char* at = p + (c * stretch + g) * group;
+        remtools::prefetch_range(at, prefetch_distance, batch);
+        parse(at, groups_per_batch, values[c]);
       }
       for (std::size_t j = 0; j < groups_per_batch; ++j) {
         for (std::size_t c = 0; c < chains; ++c) {

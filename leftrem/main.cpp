@@ -10,7 +10,8 @@ int main() {
   remtools::fd_source in_fd(STDIN_FILENO);
   remtools::input in;
   if (const auto f = in.read(in_fd)) return remtools::report(prog, *f);
-  const std::int32_t r = leftrem::fold_remainder(in.number(), in.modulus());
+  std::int32_t r = 0;
+  if (const auto f = in.run(leftrem::fold_remainder, r)) return remtools::report(prog, *f);
   if (const auto f = remtools::write_result_line(STDOUT_FILENO, r))
     return remtools::report(prog, *f);
   return 0;

@@ -2,6 +2,7 @@
 
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
+#include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/weigh_avx2.hpp"
@@ -15,6 +16,9 @@ using remtools::reducer;
 constexpr std::size_t chunk = 8;              // digits per weighed value
 constexpr std::size_t chunks_per_block = 64;  // 64 * 10^8 * 2^31 < 2^64
 constexpr std::size_t block = chunk * chunks_per_block;
+
+// Reading backwards defeats the hardware prefetcher; this far ahead the data arrives in time.
+constexpr std::ptrdiff_t prefetch_distance = 4096;
 
 using weigh_block = std::uint64_t (*)(const char*, const std::uint64_t*) noexcept;
 
@@ -73,6 +77,7 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
   const char* p = bytes.data() + bytes.size();
   for (std::size_t i = 0; i < blocks; ++i) {
     p -= block;
+    remtools::prefetch_range(p, -prefetch_distance, block);
     r = red.reduce(red.reduce(weigh(p, weights)) * t + r);
     t = red.multiply(t, block_step);
   }

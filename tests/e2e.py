@@ -93,6 +93,27 @@ with tempfile.TemporaryFile() as f:
     f.seek(4)  # the input starts where the descriptor stands
     check("regular file from its offset", *run(stdin=f), b"2\n", b"", 0)
 
+def file_then_rest(content, offset=0):
+    """Runs the program and then cat on one open file: cat shows what was left unread."""
+    with tempfile.TemporaryFile() as f:
+        f.write(content)
+        f.seek(offset)
+        p = subprocess.run(["sh", "-c", '"$0"; s=$?; cat; exit $s', PROG], stdin=f, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=60)
+        return p.stdout, p.stderr, p.returncode
+
+
+big = number[:2_000_000].encode()
+big_rem = b"%d\n" % mod(number[:2_000_000], 999999937)
+check("small file leaves the rest unread", *file_then_rest(b"100 7\nrest\n"), b"2\n\nrest\n", b"", 0)
+check("small file, modulus ends at a letter", *file_then_rest(b"100 7x y"), b"2\nx y", b"", 0)
+check("mapped file leaves the rest unread", *file_then_rest(b" " + big + b" 999999937\nrest"),
+      big_rem + b"\nrest", b"", 0)
+check("mapped file from its offset", *file_then_rest(b"x" * 5000 + big + b" 999999937", 5000),
+      big_rem, b"", 0)
+check("mapped file without a modulus", *file_then_rest(big + b"\n\n"), b"",
+      err("missing modulus"), 1)
+
 fd = os.open("/", os.O_RDONLY)
 check("stdin is a directory", *run(stdin=fd), b"",
       err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)

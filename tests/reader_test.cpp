@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/input.hpp"
 #include "common/report.hpp"
 
@@ -163,6 +165,82 @@ TEST(Reader, ReadErrorsAnywhereBeforeTheAnswer) {
   remtools::input parsed;
   EXPECT_FALSE(parsed.read(src).has_value());
   EXPECT_EQ(parsed.modulus(), 678);
+}
+
+// A regular file large enough to be mapped: the same rules, and a file cut short under the
+// loop is a read failure, not a crash.
+class MappedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/reader_test_XXXXXX";
+    fd_ = ::mkstemp(name);
+    ASSERT_GE(fd_, 0);
+    ::unlink(name);
+  }
+  void TearDown() override { ::close(fd_); }
+  void write_file(const std::string& s) {
+    ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+  }
+  int fd_ = -1;
+};
+
+std::int32_t first_byte_value(const remtools::digit_string& a, std::int32_t) noexcept {
+  std::int32_t sum = 0;
+  for (const char c : a.bytes())
+    sum += c;
+  return sum;
+}
+
+TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
+  const std::string digits(3 << 20, '4');
+  std::string content = "  ";  // built up in steps: GCC 12 misreads a chain of + here
+  content += digits;
+  content += " 7\nrest";
+  write_file(content);
+  remtools::fd_source src(fd_);
+  remtools::input in;
+  ASSERT_FALSE(in.read(src).has_value());
+  EXPECT_EQ(in.number().size(), digits.size());
+  EXPECT_EQ(in.number().leading_digits(), digits.size());
+  EXPECT_EQ(in.modulus(), 7);
+  EXPECT_EQ(::lseek(fd_, 0, SEEK_CUR), static_cast<off_t>(digits.size() + 4));
+}
+
+TEST_F(MappedFile, ModulusRunningToTheEndOfTheFile) {
+  std::string content(2 << 20, '1');
+  content += " -12";
+  write_file(content);
+  remtools::fd_source src(fd_);
+  remtools::input in;
+  ASSERT_FALSE(in.read(src).has_value());
+  EXPECT_EQ(in.modulus(), -12);
+}
+
+TEST_F(MappedFile, NumberRunningToTheEndOfTheFile) {
+  std::string content = " ";
+  content += std::string(2 << 20, '1');
+  write_file(content);
+  remtools::fd_source src(fd_);
+  remtools::input in;
+  const auto f = in.read(src);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->what, fault::missing_modulus);
+}
+
+TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
+  std::string content(4 << 20, '9');
+  content += " 7\n";
+  write_file(content);
+  remtools::fd_source src(fd_);
+  remtools::input in;
+  ASSERT_FALSE(in.read(src).has_value());
+  ASSERT_EQ(::ftruncate(fd_, 0), 0);
+  std::int32_t r = 0;
+  const auto f = in.run(first_byte_value, r);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->what, fault::cannot_read);
+  EXPECT_EQ(f->error_number, EIO);
 }
 
 TEST(Report, Messages) {
