@@ -14,7 +14,8 @@ const std::string& digits(std::size_t n) {
   if (s.size() != n) {
     std::mt19937_64 rng(42);
     s.resize(n);
-    for (char& c : s) c = static_cast<char>('0' + rng() % 10);
+    for (char& c : s)
+      c = static_cast<char>('0' + rng() % 10);
   }
   return s;
 }
@@ -24,14 +25,16 @@ void run(benchmark::State& state, remtools::kernel k) {
   const auto b = static_cast<std::int32_t>(state.range(0));
   const std::string& s = digits(static_cast<std::size_t>(state.range(1)));
   const remtools::digit_string v({s.data(), s.size()}, s.size(), s.size());
-  for (auto _ : state) benchmark::DoNotOptimize(Loop(v, b, k));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Loop(v, b, k));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(s.size()));
 }
 
 void args(benchmark::internal::Benchmark* b) {
   for (const std::int64_t size : {std::int64_t{1} << 20, std::int64_t{256} << 20}) {
-    for (const std::int64_t m : {7, 214748364, 2147483647}) b->Args({m, size});
+    for (const std::int64_t m : {7, 214748364, 2147483647})
+      b->Args({m, size});
   }
   b->ArgNames({"modulus", "bytes"})->Unit(benchmark::kMillisecond);
 }

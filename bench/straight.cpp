@@ -10,7 +10,8 @@ int main() {
   std::cin >> b;
   int r = 0;
 #if defined(STRAIGHT_LEFTREM)
-  for (int i = 0; i < n; ++i) r = (r * 10 + (static_cast<signed char>(a[i]) - 48)) % b;
+  for (int i = 0; i < n; ++i)
+    r = (r * 10 + (static_cast<signed char>(a[i]) - 48)) % b;
 #else
   int t = 1;
   for (int i = n - 1; i >= 0; --i) {

@@ -1,5 +1,6 @@
 #include "common/source.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,10 @@ namespace {
 // Below this a plain read is cheaper than setting up a mapping.
 constexpr std::size_t smallest_mapping = std::size_t{1} << 20;
 
+// A pipe this wide lets the writer run ahead by whole blocks, with fewer switches between the
+// two processes; 1 MiB is the largest an unprivileged process may ask for by default.
+constexpr int widest_pipe = 1 << 20;
+
 }  // namespace
 
 read_result fd_source::read(char* p, std::size_t n) noexcept {
@@ -19,6 +24,11 @@ read_result fd_source::read(char* p, std::size_t n) noexcept {
     if (got >= 0) return {static_cast<std::size_t>(got), 0};
     if (errno != EINTR) return {0, errno};
   }
+}
+
+fd_source::fd_source(int fd) noexcept : fd_(fd) {
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, widest_pipe);
 }
 
 std::size_t fd_source::remaining_hint() noexcept {

@@ -30,10 +30,11 @@ class byte_source {
   virtual void reposition(std::int64_t /*delta*/) noexcept {}
 };
 
-// A file descriptor read with read(2), retried when a signal interrupts it.
+// A file descriptor read with read(2), retried when a signal interrupts it. Where it is a pipe,
+// a wider one is asked for: fewer, larger reads and fewer switches to the writer.
 class fd_source final : public byte_source {
  public:
-  explicit fd_source(int fd) noexcept : fd_(fd) {}
+  explicit fd_source(int fd) noexcept;
   read_result read(char* p, std::size_t n) noexcept override;
   std::size_t remaining_hint() noexcept override;
   file_mapping map_remaining() noexcept override;
