@@ -35,24 +35,26 @@ def make_input(path, digits):
         f.write(f" {MODULUS}\n".encode())
 
 
-def run_once(cmd, path, piped):
+def run_once(cmd, path, piped, launcher):
     """Wall seconds and peak RSS in KiB of the last process, for one run."""
+    cmd = [launcher, *cmd]
     with open(path, "rb") as f:
         start = time.perf_counter()
         if piped:
             cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
-            p = subprocess.Popen(cmd, stdin=cat.stdout, stdout=subprocess.DEVNULL)
+            p = subprocess.Popen(cmd, stdin=cat.stdout, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
             cat.stdout.close()
         else:
             cat = None
-            p = subprocess.Popen(cmd, stdin=f, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(p.pid, 0)
+            p = subprocess.Popen(cmd, stdin=f, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        err = p.communicate()[1]
         if cat:
             cat.wait()
         elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{' '.join(cmd)} failed with status {status}")
-    return elapsed, usage.ru_maxrss
+    if p.returncode != 0:
+        sys.exit(f"{' '.join(cmd)} failed with status {p.returncode}: {err!r}")
+    return elapsed, int(err.split()[-1])
 
 
 def main():
@@ -79,6 +81,7 @@ def main():
     if not os.path.exists(programs["gmp"][0]):
         del programs["gmp"]
     limit = ["wc", "-l"]
+    launcher = f"{b}/bench/peak_rss"
     names = ["read limit", *programs]
 
     rows = []
@@ -89,7 +92,7 @@ def main():
     times = {n: [] for n in cmds}
     for _ in range(max(args.repeats, 50)):
         for name, cmd in cmds.items():
-            times[name].append(run_once(cmd, small, False)[0])
+            times[name].append(run_once(cmd, small, False, launcher)[0])
     rows.append(("17 5", "file", 5, {n: statistics.median(v) for n, v in times.items()}, None))
 
     for power in (int(s) for s in args.sizes.split(",")):
@@ -107,9 +110,10 @@ def main():
                 cmds[name] = cmd
             times = {n: [] for n in cmds}
             rss = {n: 0 for n in cmds}
-            for _ in range(args.repeats):
+            # Small inputs end in milliseconds, where the noise is larger: more samples.
+            for _ in range(args.repeats if power >= 8 else max(args.repeats, 21)):
                 for name, cmd in cmds.items():
-                    t, m = run_once(cmd, path, piped)
+                    t, m = run_once(cmd, path, piped, launcher)
                     times[name].append(t)
                     rss[name] = max(rss[name], m)
             med = {n: statistics.median(v) for n, v in times.items()}

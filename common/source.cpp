@@ -10,7 +10,7 @@ namespace remtools {
 namespace {
 
 // Below this a plain read is cheaper than setting up a mapping.
-constexpr std::size_t smallest_mapping = std::size_t{1} << 20;
+constexpr std::size_t smallest_mapping = std::size_t{64} << 10;
 
 // A pipe this wide lets the writer run ahead by whole blocks, with fewer switches between the
 // two processes; 1 MiB is the largest an unprivileged process may ask for by default.
