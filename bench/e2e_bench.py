@@ -2,7 +2,7 @@
 """End-to-end benchmark: leftrem and rightrem against the read limit and the straight programs.
 
 For each size the script writes a number of that many digits and a modulus to a file, then times,
-round-robin so that the machine's noise falls on all alike:
+round-robin in rotating order so that the machine's noise falls on all alike:
   from a file:  PROGRAM < FILE          read limit: wc -l < FILE
   from a pipe:  cat FILE | PROGRAM      read limit: cat FILE | wc -l
 It prints one table of median wall times, each as a ratio to the read limit of the same input,
@@ -111,8 +111,11 @@ def main():
             times = {n: [] for n in cmds}
             rss = {n: 0 for n in cmds}
             # Small inputs end in milliseconds, where the noise is larger: more samples.
-            for _ in range(args.repeats if power >= 8 else max(args.repeats, 21)):
-                for name, cmd in cmds.items():
+            # The order rotates every round: on this kind of machine the first large allocation
+            # after a pause is slower (fresh pages), and no program should always take that.
+            order = list(cmds.items())
+            for i in range(args.repeats if power >= 8 else max(args.repeats, 21)):
+                for name, cmd in order[i % len(order):] + order[:i % len(order)]:
                     t, m = run_once(cmd, path, piped, launcher)
                     times[name].append(t)
                     rss[name] = max(rss[name], m)
@@ -121,7 +124,7 @@ def main():
 
     print(f"machine: {os.cpu_count()} CPUs, "
           f"{open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}")
-    print(f"median of {args.repeats} round-robin runs; ratio = time / read limit; "
+    print(f"median of {args.repeats} (21 below 1e8) runs in rotating order; ratio = time / read limit; "
           f"read limit = wc -l (file) or cat | wc -l (pipe); mem = peak RSS / input size\n")
     head = f"| digits | input | read limit |"
     rule = "| --- | --- | --- |"

@@ -1,6 +1,7 @@
 #include "common/report.hpp"
 
 #include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,19 +9,65 @@
 namespace remtools {
 namespace {
 
-void append_escaped(std::string& out, std::string_view token) {
-  static constexpr char hex[] = "0123456789abcdef";
-  for (const char c : token) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (u >= 0x20 && u < 0x7f) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 0xf];
+// One diagnostic line, built without allocating: it may have to be told when memory ran out.
+class line {
+ public:
+  void put(std::string_view s) noexcept {
+    for (const char c : s)
+      put(c);
+  }
+  void put(char c) noexcept {
+    if (size_ < sizeof text_) text_[size_++] = c;
+  }
+  void put_escaped(std::string_view token) noexcept {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char c : token) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '\\') {
+        put("\\\\");
+      } else if (u >= 0x20 && u < 0x7f) {
+        put(c);
+      } else {
+        put("\\x");
+        put(hex[u >> 4]);
+        put(hex[u & 0xf]);
+      }
     }
+  }
+  std::string_view view() const noexcept { return {text_, size_}; }
+
+ private:
+  char text_[512];  // room for any name, message and escaped 40-byte token
+  std::size_t size_ = 0;
+};
+
+void compose(line& out, const failure& f) noexcept {
+  switch (f.what) {
+    case fault::missing_modulus:
+      out.put("missing modulus");
+      return;
+    case fault::invalid_modulus:
+      out.put("invalid modulus: ");
+      out.put_escaped(f.token.view());
+      return;
+    case fault::modulus_out_of_range:
+      out.put("modulus out of range: ");
+      out.put_escaped(f.token.view());
+      return;
+    case fault::modulus_is_zero:
+      out.put("modulus is zero");
+      return;
+    case fault::cannot_read:
+      out.put("cannot read standard input: ");
+      out.put(std::strerror(f.error_number));
+      return;
+    case fault::out_of_memory:
+      out.put("out of memory reading the number");
+      return;
+    case fault::cannot_write:
+      out.put("cannot write standard output: ");
+      out.put(std::strerror(f.error_number));
+      return;
   }
 }
 
@@ -42,49 +89,27 @@ int write_all(int fd, const char* p, std::size_t n) noexcept {
 }  // namespace
 
 std::string describe(const failure& f) {
-  std::string out;
-  switch (f.what) {
-    case fault::missing_modulus:
-      return "missing modulus";
-    case fault::invalid_modulus:
-      out = "invalid modulus: ";
-      append_escaped(out, f.token.view());
-      return out;
-    case fault::modulus_out_of_range:
-      out = "modulus out of range: ";
-      append_escaped(out, f.token.view());
-      return out;
-    case fault::modulus_is_zero:
-      return "modulus is zero";
-    case fault::cannot_read:
-      return std::string("cannot read standard input: ") + std::strerror(f.error_number);
-    case fault::out_of_memory:
-      return "out of memory reading the number";
-    case fault::cannot_write:
-      return std::string("cannot write standard output: ") + std::strerror(f.error_number);
-  }
-  return "unknown failure";
+  line out;
+  compose(out, f);
+  return std::string(out.view());
 }
 
 int report(std::string_view prog, const failure& f) noexcept {
-  try {
-    std::string line(prog);
-    line += ": ";
-    line += describe(f);
-    line += '\n';
-    write_all(STDERR_FILENO, line.data(), line.size());
-  } catch (...) {
-    // Without memory for the message the exit status still tells.
-  }
+  line out;
+  out.put(prog);
+  out.put(": ");
+  compose(out, f);
+  out.put('\n');
+  write_all(STDERR_FILENO, out.view().data(), out.view().size());
   return 1;
 }
 
 std::optional<failure> write_result_line(int fd, std::int32_t r) noexcept {
-  char line[16];
-  const auto [end, ec] = std::to_chars(line, line + sizeof line - 1, r);
+  char text[16];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, r);
   *end = '\n';
-  const auto size = static_cast<std::size_t>(end + 1 - line);
-  if (const int e = write_all(fd, line, size)) return failure{fault::cannot_write, e};
+  const auto size = static_cast<std::size_t>(end + 1 - text);
+  if (const int e = write_all(fd, text, size)) return failure{fault::cannot_write, e};
   return std::nullopt;
 }
 

@@ -15,7 +15,8 @@ namespace remtools {
 // the terminal.
 std::string describe(const failure& f);
 
-// Writes "prog: <describe(f)>\n" to standard error and returns the exit status, 1.
+// Writes "prog: <describe(f)>\n" to standard error and returns the exit status, 1. Allocates
+// nothing, so it works when memory has run out.
 int report(std::string_view prog, const failure& f) noexcept;
 
 // Writes `r` in decimal and a newline to `fd`, retrying short and interrupted writes.

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM
+Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized]
 """
 import errno
 import os
+import random
+import resource
 import select
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 PROG = sys.argv[1]
+SHIM = sys.argv[2]
+SANITIZED = "--sanitized" in sys.argv
 NAME = os.path.basename(PROG)
 
 
@@ -65,9 +71,14 @@ def check(case, got_out, got_err, got_status, out, err_text, status):
               f"  stderr {got_err!r} (want {err_text!r})\n  status {got_status} (want {status})")
 
 
-def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None):
+def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, faults=None):
+    env = None
+    if faults:
+        env = dict(os.environ, LD_PRELOAD=SHIM, **faults)
+        # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     p = subprocess.run([PROG, *args], input=data, stdin=stdin, stdout=stdout,
-                       stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60)
+                       stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60, env=env)
     return (p.stdout if stdout == subprocess.PIPE else b""), p.stderr, p.returncode
 
 
@@ -128,6 +139,103 @@ with open("/dev/full", "wb") as full:
 
 check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)), b"",
       err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
+
+
+EIO_TEXT = err("cannot read standard input: " + os.strerror(errno.EIO))
+check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
+                                           faults={"FAULT_READ_EIO_AFTER": "1000"}),
+      b"", EIO_TEXT, 1)
+check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
+                                            faults={"FAULT_READ_EIO_AFTER": "5003"}),
+      b"", EIO_TEXT, 1)
+check("read error after the answer is known", *run(data=b"100 7\nmore",
+                                                   faults={"FAULT_READ_EIO_AFTER": "6"}),
+      b"2\n", b"", 0)
+check("interrupted reads and writes", *run(data=b"100 7\n", faults={"FAULT_EINTR": "1"}),
+      b"2\n", b"", 0)
+check("short writes", *run(data=b"123456789 1000000007\n", faults={"FAULT_SHORT_WRITES": "1"}),
+      b"123456789\n", b"", 0)
+
+
+def broken_pipe():
+    """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter."""
+    r, w = os.pipe()
+    os.close(r)
+    p = subprocess.run([PROG], input=b"17 5\n", stdout=w, stderr=subprocess.PIPE, timeout=60)
+    os.close(w)
+    return b"", p.stderr, p.returncode
+
+
+check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
+
+
+def out_of_memory():
+    """A number larger than the address space allowed, fed from a generator through a pipe."""
+    limit = 256 << 20
+
+    def cap():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, preexec_fn=cap)
+
+    def feed():
+        block = b"1234567890" * 100_000
+        try:
+            for _ in range(2 * limit // len(block)):
+                p.stdin.write(block)
+            p.stdin.write(b" 7\n")
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    t = threading.Thread(target=feed)
+    t.start()
+    out, e = p.stdout.read(), p.stderr.read()
+    p.wait(timeout=60)
+    t.join()
+    return out, e, p.returncode
+
+
+if not SANITIZED:  # the sanitizers reserve more address space than the cap allows
+    check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
+
+
+def arrival(data, pieces, pause=0.0):
+    """The same input written in the given pieces; the line must not depend on them."""
+    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+
+    def feed():
+        try:
+            at = 0
+            for n in pieces:
+                p.stdin.write(data[at:at + n])
+                p.stdin.flush()
+                at += n
+                if pause:
+                    time.sleep(pause)
+            p.stdin.write(data[at:])
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    t = threading.Thread(target=feed)
+    t.start()
+    out, e = p.stdout.read(), p.stderr.read()
+    p.wait(timeout=60)
+    t.join()
+    return out, e, p.returncode
+
+
+short = b"  12345678901234567890\t97\r\n"
+check("one byte at a time", *arrival(short, [1] * len(short), 0.001), b"%d\n" % (12345678901234567890 % 97), b"", 0)
+rng = random.Random(5)
+medium = number[:3_000_000].encode() + b"\n-2147483648 tail"
+medium_rem = b"%d\n" % mod(number[:3_000_000], 2**31)
+check("random pieces", *arrival(medium, [rng.randint(1, 100_000) for _ in range(200)]),
+      medium_rem, b"", 0)
+check("one block", *arrival(medium, [len(medium)]), medium_rem, b"", 0)
 
 
 def answer_while_open():

@@ -12,35 +12,14 @@
 
 #include "common/input.hpp"
 #include "common/report.hpp"
+#include "piece_source.hpp"
 
 namespace {
 
 using remtools::failure;
 using remtools::fault;
 
-// Hands out `data` at most `piece` bytes per read; fails with `error` once `fail_at` bytes
-// have gone out.
-class piece_source final : public remtools::byte_source {
- public:
-  piece_source(std::string data, std::size_t piece, std::size_t fail_at = SIZE_MAX, int error = EIO)
-      : data_(std::move(data)), piece_(piece), fail_at_(fail_at), error_(error) {}
-
-  remtools::read_result read(char* p, std::size_t n) noexcept override {
-    if (sent_ >= fail_at_) return {0, error_};
-    const std::size_t k = std::min({n, piece_, data_.size() - sent_, fail_at_ - sent_});
-    std::memcpy(p, data_.data() + sent_, k);
-    sent_ += k;
-    return {k, 0};
-  }
-  std::size_t sent() const { return sent_; }
-
- private:
-  std::string data_;
-  std::size_t piece_;
-  std::size_t fail_at_;
-  int error_;
-  std::size_t sent_ = 0;
-};
+using testing_support::piece_source;
 
 struct reader_case {
   const char* name;

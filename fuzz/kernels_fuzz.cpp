@@ -1,0 +1,47 @@
+// Every fast kernel of each program against that program's plain per-byte loop, on arbitrary
+// bytes and an arbitrary 32-bit modulus.
+//
+// Input: 4 bytes of modulus (0 becomes 1), one mode byte, then the number. Mode bit 0 turns
+// most bytes into digits, so that the kernels see long runs with the odd other byte; bits 1-4
+// repeat the number, to reach the strides at which the kernels split their work.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/scan.hpp"
+#include "leftrem/fold.hpp"
+#include "rightrem/weigh.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  std::int32_t b;
+  std::memcpy(&b, data, sizeof b);
+  if (b == 0) b = 1;
+  const std::uint8_t mode = data[4];
+  std::string one(reinterpret_cast<const char*>(data + 5), size - 5);
+  if (mode & 1) {
+    for (char& c : one) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 250) c = static_cast<char>('0' + u % 10);
+    }
+  }
+  std::string s;
+  for (int i = 0; i <= (mode >> 1) % 16; ++i)
+    s += one;
+
+  if (remtools::find_nondigit(s.data(), s.size()) !=
+      remtools::find_nondigit_swar(s.data(), s.size())) {
+    std::abort();
+  }
+  const auto v = remtools::digit_string::classify({s.data(), s.size()});
+  const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
+  const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
+  for (const remtools::kernel k : remtools::available_kernels()) {
+    if (leftrem::fold_remainder(v, b, k) != left) std::abort();
+    if (rightrem::weigh_remainder(v, b, k) != right) std::abort();
+  }
+  // Two independent methods: on digits alone they must agree.
+  if (v.leading_digits() == s.size() && left != right) std::abort();
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Loaded with LD_PRELOAD by the end-to-end tests to make read(2) and write(2) misbehave:
+//   FAULT_READ_EIO_AFTER=N  reads from fd 0 fail with EIO once N bytes have come through;
+//   FAULT_EINTR=1           every other read from fd 0 and write to fd 1 fails with EINTR;
+//   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+long setting(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? -1 : std::atol(v);
+}
+
+bool interrupt_now() {
+  static const bool on = setting("FAULT_EINTR") == 1;
+  static bool flip = false;
+  flip = !flip;
+  return on && flip;
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buf, size_t n) {
+  static const auto real =
+      reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+  static const long fail_after = setting("FAULT_READ_EIO_AFTER");
+  static long passed = 0;
+  if (fd == 0) {
+    if (interrupt_now()) {
+      errno = EINTR;
+      return -1;
+    }
+    if (fail_after >= 0 && passed >= fail_after) {
+      errno = EIO;
+      return -1;
+    }
+    if (fail_after >= 0 && static_cast<long>(n) > fail_after - passed) {
+      n = static_cast<size_t>(fail_after - passed);
+    }
+  }
+  const ssize_t got = real(fd, buf, n);
+  if (fd == 0 && got > 0) passed += got;
+  return got;
+}
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+  static const auto real =
+      reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+  static const bool short_writes = setting("FAULT_SHORT_WRITES") == 1;
+  if (fd == 1) {
+    if (interrupt_now()) {
+      errno = EINTR;
+      return -1;
+    }
+    if (short_writes && n > 1) n = 1;
+  }
+  return real(fd, buf, n);
+}
