@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Installs to a scratch prefix, runs the installed programs and reads the installed pages;
+then builds the TGZ and DEB packages and checks that they hold the same files.
+
+Usage: install_test.py BUILD_DIR
+"""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+BUILD = sys.argv[1]
+failed = []
+with tempfile.TemporaryDirectory() as prefix:
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+    for prog in ("leftrem", "rightrem"):
+        exe = os.path.join(prefix, "bin", prog)
+        p = subprocess.run([exe], input=b"100 7\n", capture_output=True)
+        if (p.stdout, p.stderr, p.returncode) != (b"2\n", b"", 0):
+            failed.append(f"{exe}: {p}")
+        page = os.path.join(prefix, "share", "man", "man1", prog + ".1")
+        m = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
+                           env=dict(os.environ, MANWIDTH="80"))
+        if m.returncode != 0 or m.stderr or prog.upper() not in m.stdout.decode():
+            failed.append(f"{page}: status {m.returncode}, warnings {m.stderr!r}")
+
+with tempfile.TemporaryDirectory() as out:
+    subprocess.run(["cpack", "-G", "TGZ;DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                    "-B", out], check=True, stdout=subprocess.DEVNULL)
+    tgz = glob.glob(os.path.join(out, "*.tar.gz"))[0]
+    deb = glob.glob(os.path.join(out, "*.deb"))[0]
+    in_tgz = subprocess.run(["tar", "tzf", tgz], capture_output=True, text=True).stdout.split()
+    in_deb = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True).stdout
+    in_deb = subprocess.run(["tar", "t"], input=in_deb, capture_output=True).stdout.decode().split()
+    files_tgz = sorted(f.split("/", 1)[1] for f in in_tgz if not f.endswith("/"))
+    files_deb = sorted(f.removeprefix("./usr/") for f in in_deb if not f.endswith("/"))
+    want = ["bin/leftrem", "bin/rightrem", "share/man/man1/leftrem.1",
+            "share/man/man1/rightrem.1"]
+    if files_tgz != want or files_deb != want:
+        failed.append(f"packages: tgz {files_tgz}, deb {files_deb}")
+
+for f in failed:
+    print("FAIL", f)
+print(f"{5 - len(failed)} passed, {len(failed)} failed")
+sys.exit(1 if failed else 0)
