@@ -169,24 +169,20 @@ def broken_pipe():
 check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
 
 
-def out_of_memory():
-    """A number larger than the address space allowed, fed from a generator through a pipe."""
-    limit = 256 << 20
-
-    def cap():
-        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-
+def run_fed(chunks, pause=0.0, preexec=None):
+    """Runs the program while a second thread writes `chunks` into its input, one write each."""
     p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, preexec_fn=cap)
+                         stderr=subprocess.PIPE, preexec_fn=preexec)
 
     def feed():
-        block = b"1234567890" * 100_000
         try:
-            for _ in range(2 * limit // len(block)):
-                p.stdin.write(block)
-            p.stdin.write(b" 7\n")
+            for chunk in chunks:
+                p.stdin.write(chunk)
+                p.stdin.flush()
+                if pause:
+                    time.sleep(pause)
             p.stdin.close()
-        except BrokenPipeError:
+        except BrokenPipeError:  # the program may stop reading early
             pass
 
     t = threading.Thread(target=feed)
@@ -195,6 +191,14 @@ def out_of_memory():
     p.wait(timeout=60)
     t.join()
     return out, e, p.returncode
+
+
+def out_of_memory():
+    """A number larger than the address space allowed, fed from a generator through a pipe."""
+    limit = 256 << 20
+    block = b"1234567890" * 100_000
+    chunks = [block] * (2 * limit // len(block)) + [b" 7\n"]
+    return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
 if not SANITIZED:  # the sanitizers reserve more address space than the cap allows
@@ -203,29 +207,11 @@ if not SANITIZED:  # the sanitizers reserve more address space than the cap allo
 
 def arrival(data, pieces, pause=0.0):
     """The same input written in the given pieces; the line must not depend on them."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
-
-    def feed():
-        try:
-            at = 0
-            for n in pieces:
-                p.stdin.write(data[at:at + n])
-                p.stdin.flush()
-                at += n
-                if pause:
-                    time.sleep(pause)
-            p.stdin.write(data[at:])
-            p.stdin.close()
-        except BrokenPipeError:
-            pass
-
-    t = threading.Thread(target=feed)
-    t.start()
-    out, e = p.stdout.read(), p.stderr.read()
-    p.wait(timeout=60)
-    t.join()
-    return out, e, p.returncode
+    ends = [0]
+    for n in pieces:
+        ends.append(min(ends[-1] + n, len(data)))
+    ends.append(len(data))
+    return run_fed([data[a:b] for a, b in zip(ends, ends[1:]) if b > a], pause)
 
 
 short = b"  12345678901234567890\t97\r\n"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -157,14 +158,23 @@ class MappedFile : public ::testing::Test {
     ::unlink(name);
   }
   void TearDown() override { ::close(fd_); }
-  void write_file(const std::string& s) {
-    ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+
+  // Writes the parts as the whole file and reads it from its start into `in_`.
+  std::optional<failure> read_file(std::initializer_list<std::string_view> parts) {
+    std::string content;
+    for (const std::string_view part : parts)
+      content += part;
+    EXPECT_EQ(::write(fd_, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    EXPECT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+    remtools::fd_source src(fd_);
+    return in_.read(src);
   }
+
   int fd_ = -1;
+  remtools::input in_;
 };
 
-std::int32_t first_byte_value(const remtools::digit_string& a, std::int32_t) noexcept {
+std::int32_t byte_sum(const remtools::digit_string& a, std::int32_t) noexcept {
   std::int32_t sum = 0;
   for (const char c : a.bytes())
     sum += c;
@@ -173,50 +183,30 @@ std::int32_t first_byte_value(const remtools::digit_string& a, std::int32_t) noe
 
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
-  std::string content = "  ";  // built up in steps: GCC 12 misreads a chain of + here
-  content += digits;
-  content += " 7\nrest";
-  write_file(content);
-  remtools::fd_source src(fd_);
-  remtools::input in;
-  ASSERT_FALSE(in.read(src).has_value());
-  EXPECT_EQ(in.number().size(), digits.size());
-  EXPECT_EQ(in.number().leading_digits(), digits.size());
-  EXPECT_EQ(in.modulus(), 7);
+  ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
+  EXPECT_EQ(in_.number().size(), digits.size());
+  EXPECT_EQ(in_.number().leading_digits(), digits.size());
+  EXPECT_EQ(in_.modulus(), 7);
+  // Just after the modulus: the newline that ended it is left for the next reader.
   EXPECT_EQ(::lseek(fd_, 0, SEEK_CUR), static_cast<off_t>(digits.size() + 4));
 }
 
 TEST_F(MappedFile, ModulusRunningToTheEndOfTheFile) {
-  std::string content(2 << 20, '1');
-  content += " -12";
-  write_file(content);
-  remtools::fd_source src(fd_);
-  remtools::input in;
-  ASSERT_FALSE(in.read(src).has_value());
-  EXPECT_EQ(in.modulus(), -12);
+  ASSERT_FALSE(read_file({std::string(2 << 20, '1'), " -12"}).has_value());
+  EXPECT_EQ(in_.modulus(), -12);
 }
 
 TEST_F(MappedFile, NumberRunningToTheEndOfTheFile) {
-  std::string content = " ";
-  content += std::string(2 << 20, '1');
-  write_file(content);
-  remtools::fd_source src(fd_);
-  remtools::input in;
-  const auto f = in.read(src);
+  const auto f = read_file({" ", std::string(2 << 20, '1')});
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->what, fault::missing_modulus);
 }
 
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
-  std::string content(4 << 20, '9');
-  content += " 7\n";
-  write_file(content);
-  remtools::fd_source src(fd_);
-  remtools::input in;
-  ASSERT_FALSE(in.read(src).has_value());
+  ASSERT_FALSE(read_file({std::string(4 << 20, '9'), " 7\n"}).has_value());
   ASSERT_EQ(::ftruncate(fd_, 0), 0);
   std::int32_t r = 0;
-  const auto f = in.run(first_byte_value, r);
+  const auto f = in_.run(byte_sum, r);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->what, fault::cannot_read);
   EXPECT_EQ(f->error_number, EIO);
