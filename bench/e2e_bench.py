@@ -2,7 +2,8 @@
 """End-to-end benchmark: leftrem and rightrem against the read limit and the straight programs.
 
 For each size the script writes a number of that many digits and a modulus to a file, then times,
-round-robin in rotating order so that the machine's noise falls on all alike:
+in rounds of one run each, in a fresh order every round, so that the machine's noise falls on
+all alike:
   from a file:  PROGRAM < FILE          read limit: wc -l < FILE
   from a pipe:  cat FILE | PROGRAM      read limit: cat FILE | wc -l
 It prints one table of median wall times, each as a ratio to the read limit of the same input,
@@ -84,6 +85,7 @@ def main():
     launcher = f"{b}/bench/peak_rss"
     names = ["read limit", *programs]
 
+    shuffle = random.Random(1)
     rows = []
     small = os.path.join(args.dir, "small.txt")
     with open(small, "wb") as f:
@@ -101,30 +103,39 @@ def main():
         make_input(path, digits)
         size = os.path.getsize(path)
         for piped in (False, True):
-            cmds = {"read limit": limit}
+            fast = {"read limit": limit, "leftrem": programs["leftrem"],
+                    "rightrem": programs["rightrem"]}
+            slow = {}
             for name, cmd in programs.items():
+                if name in fast:
+                    continue
                 if name.startswith("straight") and power > args.straight_up_to:
                     continue
                 if name == "gmp" and power > args.gmp_up_to:
                     continue
-                cmds[name] = cmd
-            times = {n: [] for n in cmds}
-            rss = {n: 0 for n in cmds}
-            # Small inputs end in milliseconds, where the noise is larger: more samples.
-            # The order rotates every round: on this kind of machine the first large allocation
-            # after a pause is slower (fresh pages), and no program should always take that.
-            order = list(cmds.items())
-            for i in range(args.repeats if power >= 8 else max(args.repeats, 21)):
-                for name, cmd in order[i % len(order):] + order[:i % len(order)]:
-                    t, m = run_once(cmd, path, piped, launcher)
-                    times[name].append(t)
-                    rss[name] = max(rss[name], m)
+                slow[name] = cmd
+            times, rss = {}, {}
+            # The fast programs and the read limit share their rounds, the slow ones have their
+            # own: on a virtual machine that hands freed memory back to its host, the first large
+            # allocation after a program that freed a lot (the straight programs, GMP) pays for
+            # fresh pages, which would charge the slow programs' memory to the next one.
+            for group in (fast, slow):
+                order = list(group.items())
+                for n in group:
+                    times[n], rss[n] = [], 0
+                # A fresh order every round, so that no program always follows the same one.
+                for _ in range(args.repeats if power >= 8 else max(args.repeats, 21)):
+                    shuffle.shuffle(order)
+                    for name, cmd in order:
+                        t, m = run_once(cmd, path, piped, launcher)
+                        times[name].append(t)
+                        rss[name] = max(rss[name], m)
             med = {n: statistics.median(v) for n, v in times.items()}
             rows.append((f"1e{power}", "pipe" if piped else "file", size, med, rss))
 
     print(f"machine: {os.cpu_count()} CPUs, "
           f"{open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}")
-    print(f"median of {args.repeats} (21 below 1e8) runs in rotating order; ratio = time / read limit; "
+    print(f"median of {args.repeats} (21 below 1e8) runs in shuffled order; ratio = time / read limit; "
           f"read limit = wc -l (file) or cat | wc -l (pipe); mem = peak RSS / input size\n")
     head = f"| digits | input | read limit |"
     rule = "| --- | --- | --- |"

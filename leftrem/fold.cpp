@@ -49,7 +49,7 @@ parse_groups parser_for(remtools::kernel k) noexcept {
 // The digits split into `chains` stretches of equal length, each folded by its own chain so
 // that the chains' multiplications overlap; the chains' remainders are then folded together in
 // base 10^stretch. A short tail goes through one chain. Every chain value stays below 2m <= 2^32,
-// so r * (10^16 mod m) + group < 2^63 + 10^16 never wraps.
+// so r * (10^16 mod m) plus a group, below 2^63 + 10^16, never wraps.
 std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer& red,
                                 parse_groups parse) noexcept {
   const std::uint64_t base = red.pow10(group);
