@@ -19,8 +19,6 @@ class reducer {
  public:
   explicit constexpr reducer(std::uint32_t m) noexcept : m_(m), inverse_(UINT64_MAX / m) {}
 
-  constexpr std::uint32_t divisor() const noexcept { return m_; }
-
   // Congruent to x modulo m, in [0, 2m), for every x in [0, 2^64). Below 2^32.
   constexpr std::uint64_t reduce_lazy(std::uint64_t x) const noexcept {
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(x) * inverse_) >> 64);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/reducer.hpp"
+#include "common/scan.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 #include "support.hpp"
@@ -23,6 +24,7 @@ void expect_consistent(const std::string& s, std::int32_t b) {
   const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
   const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
   const auto v = view(s);
+  ASSERT_EQ(remtools::find_nondigit_swar(s.data(), s.size()), v.leading_digits());
   for (const kernel k : remtools::available_kernels()) {
     ASSERT_EQ(leftrem::fold_remainder(v, b, k), left) << remtools::kernel_name(k);
     ASSERT_EQ(rightrem::weigh_remainder(v, b, k), right) << remtools::kernel_name(k);

@@ -116,17 +116,26 @@ TEST(Reader, DigitRunsAtBothEnds) {
   }
 }
 
-TEST(Reader, LongNumberAcrossBufferGrowth) {
-  std::string digits(5'000'003, '7');
-  digits[3'000'001] = '-';
-  for (const std::size_t piece : {std::size_t{65536}, std::size_t{1'000'003}, SIZE_MAX}) {
-    piece_source src(digits + "\n  \n-2147483648 trailing", piece);
-    remtools::input in;
-    ASSERT_FALSE(in.read(src).has_value());
-    EXPECT_EQ(std::string(in.number().bytes().data(), in.number().size()), digits);
-    EXPECT_EQ(in.number().leading_digits(), 3'000'001u);
-    EXPECT_EQ(in.number().trailing_digits(), 2'000'001u);
-    EXPECT_EQ(in.modulus(), INT32_MIN);
+// Lengths that put the end of the number on each boundary of the reader: its first buffer
+// (64 KiB), its largest read (1 MiB) and the huge-page steps in which the buffer grows by
+// doubling.
+TEST(Reader, NumberEndingAtEveryBufferBoundary) {
+  for (const std::size_t boundary :
+       {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{2} << 20, std::size_t{4} << 20}) {
+    for (const std::size_t n : {boundary - 1, boundary, boundary + 1}) {
+      std::string digits(n, '7');
+      digits[n / 3] = '-';
+      for (const std::size_t piece : {std::size_t{4096}, std::size_t{65536}, SIZE_MAX}) {
+        SCOPED_TRACE(std::to_string(n) + " digits in pieces of " + std::to_string(piece));
+        piece_source src(digits + "\n-2147483648 trailing", piece);
+        remtools::input in;
+        ASSERT_FALSE(in.read(src).has_value());
+        EXPECT_EQ(std::string(in.number().bytes().data(), in.number().size()), digits);
+        EXPECT_EQ(in.number().leading_digits(), n / 3);
+        EXPECT_EQ(in.number().trailing_digits(), n - n / 3 - 1);
+        EXPECT_EQ(in.modulus(), INT32_MIN);
+      }
+    }
   }
 }
 
