@@ -28,23 +28,22 @@ read_result fd_source::read(char* p, std::size_t n) noexcept {
 
 fd_source::fd_source(int fd) noexcept : fd_(fd) {
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, widest_pipe);
+  if (::fstat(fd_, &st) != 0) return;
+  if (S_ISFIFO(st.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, widest_pipe);
+  if (!S_ISREG(st.st_mode)) return;
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || at >= st.st_size) return;
+  offset_ = static_cast<std::size_t>(at);
+  remaining_ = static_cast<std::size_t>(st.st_size - at);
 }
 
 std::size_t fd_source::remaining_hint() noexcept {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0 || at >= st.st_size) return 0;
-  return static_cast<std::size_t>(st.st_size - at);
+  return remaining_;
 }
 
 file_mapping fd_source::map_remaining() noexcept {
-  const std::size_t size = remaining_hint();
-  if (size < smallest_mapping) return {};
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return {};
-  return file_mapping(fd_, static_cast<std::size_t>(at), size);
+  if (remaining_ < smallest_mapping) return {};
+  return file_mapping(fd_, offset_, remaining_);
 }
 
 void fd_source::reposition(std::int64_t delta) noexcept {

@@ -18,11 +18,11 @@ class byte_source {
   virtual ~byte_source() = default;
   // Reads at most n > 0 bytes into p.
   virtual read_result read(char* p, std::size_t n) noexcept = 0;
-  // How many bytes remain when the source knows (a regular file), else 0. Used only to size
-  // the buffer; the input may still end sooner or later.
+  // How many bytes remain before the first read, where the source knows (a regular file),
+  // else 0. Used only to size the buffer; the input may still end sooner or later.
   virtual std::size_t remaining_hint() noexcept { return 0; }
-  // The remaining bytes as a mapping, where that beats reading them; empty() otherwise.
-  // Mapping does not move the source's position.
+  // Before the first read: the remaining bytes as a mapping, where that beats reading them;
+  // empty() otherwise. Mapping does not move the source's position.
   virtual file_mapping map_remaining() noexcept { return {}; }
   // Moves the position by `delta` bytes where the source can seek: forward over mapped bytes
   // that were used, backward over read bytes that were not, so that whoever reads the same
@@ -42,6 +42,8 @@ class fd_source final : public byte_source {
 
  private:
   int fd_;
+  std::size_t offset_ = 0;     // where a regular file stood when the source was made
+  std::size_t remaining_ = 0;  // its bytes from there on; 0 for anything else
 };
 
 }  // namespace remtools
