@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/ascii.hpp"
+#include "common/modulus.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -48,6 +49,13 @@ class number_scan {
   std::size_t first_other_ = SIZE_MAX;  // the first byte that is not a digit
   std::size_t after_other_;             // just past the last such byte
 };
+
+// Feeds [p, end) to `parser`; once it has decided, gives the unused rest back to `src`.
+void feed_read_bytes(modulus_parser& parser, byte_source& src, const char* p,
+                     const char* end) noexcept {
+  const char* stop = parser.feed(p, end);
+  if (parser.decided()) src.reposition(-static_cast<std::int64_t>(end - stop));
+}
 
 std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept {
   while (i < n && is_space(data[i]))
@@ -141,8 +149,7 @@ std::optional<failure> input::read_buffered(byte_source& src) noexcept {
   number_ = s.number(buffer_.data(), end);
 
   modulus_parser parser;
-  const char* stop = parser.feed(buffer_.data() + end, buffer_.data() + filled);
-  if (parser.decided()) src.reposition(-static_cast<std::int64_t>(buffer_.data() + filled - stop));
+  feed_read_bytes(parser, src, buffer_.data() + end, buffer_.data() + filled);
   if (at_end) parser.finish();
   return finish_modulus(src, parser);
 }
@@ -158,8 +165,7 @@ std::optional<failure> input::finish_modulus(byte_source& src, modulus_parser& p
       parser.finish();
       break;
     }
-    const char* stop = parser.feed(block.data(), block.data() + r.size);
-    if (parser.decided()) src.reposition(-static_cast<std::int64_t>(block.data() + r.size - stop));
+    feed_read_bytes(parser, src, block.data(), block.data() + r.size);
   }
   if (auto refusal = parser.refusal()) return refusal;
   modulus_ = parser.value();

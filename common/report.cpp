@@ -41,33 +41,41 @@ class line {
   std::size_t size_ = 0;
 };
 
-void compose(line& out, const failure& f) noexcept {
-  switch (f.what) {
+// What each fault says, and what follows the text after ": ".
+struct wording {
+  const char* text;
+  enum { nothing, token, reason } then;
+};
+
+constexpr wording word_for(fault what) noexcept {
+  switch (what) {
     case fault::missing_modulus:
-      out.put("missing modulus");
-      return;
+      return {"missing modulus", wording::nothing};
     case fault::invalid_modulus:
-      out.put("invalid modulus: ");
-      out.put_escaped(f.token.view());
-      return;
+      return {"invalid modulus", wording::token};
     case fault::modulus_out_of_range:
-      out.put("modulus out of range: ");
-      out.put_escaped(f.token.view());
-      return;
+      return {"modulus out of range", wording::token};
     case fault::modulus_is_zero:
-      out.put("modulus is zero");
-      return;
+      return {"modulus is zero", wording::nothing};
     case fault::cannot_read:
-      out.put("cannot read standard input: ");
-      out.put(std::strerror(f.error_number));
-      return;
+      return {"cannot read standard input", wording::reason};
     case fault::out_of_memory:
-      out.put("out of memory reading the number");
-      return;
+      return {"out of memory reading the number", wording::nothing};
     case fault::cannot_write:
-      out.put("cannot write standard output: ");
-      out.put(std::strerror(f.error_number));
-      return;
+      return {"cannot write standard output", wording::reason};
+  }
+  return {"unknown failure", wording::nothing};
+}
+
+void compose(line& out, const failure& f) noexcept {
+  const wording w = word_for(f.what);
+  out.put(w.text);
+  if (w.then == wording::nothing) return;
+  out.put(": ");
+  if (w.then == wording::token) {
+    out.put_escaped(f.token.view());
+  } else {
+    out.put(std::strerror(f.error_number));
   }
 }
 
