@@ -5,9 +5,9 @@
 
 namespace remtools {
 
-// Bytes in an anonymous mapping of their own. Growing moves the mapping's pages instead of
-// copying them, so peak memory stays at the bytes actually written, and large buffers are
-// offered to the kernel for transparent huge pages.
+// Bytes in memory of their own, grown in place or moved by the system's page tables, never
+// copied, so peak memory stays at the bytes actually written. Growth that the system refuses
+// at full size is tried in smaller steps, so what is refused is only what truly does not fit.
 class byte_buffer {
  public:
   byte_buffer() noexcept = default;
@@ -25,6 +25,7 @@ class byte_buffer {
  private:
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
+  std::size_t reserved_ = 0;  // address space held for growth, where the system needs it
 };
 
 }  // namespace remtools

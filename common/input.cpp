@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "common/ascii.hpp"
 #include "common/modulus.hpp"
@@ -83,23 +82,25 @@ std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
   modulus_parser parser;
   std::size_t used = 0;
   bool ended = false;
-  auto scan = [&]() noexcept {
+  auto scan = [&]() noexcept -> std::size_t {
     const std::size_t start = skip_space(data, 0, size);
-    if (start == size) return;
+    if (start == size) return 0;
     number_scan s(start);
     std::size_t end = 0;
-    if (!s.advance(data, size, end)) return;
+    if (!s.advance(data, size, end)) return 0;
     number_ = s.number(data, end);
     used = static_cast<std::size_t>(parser.feed(data + end, data + size) - data);
     ended = true;
+    return used;
   };
-  if (!m.guard(scan)) return failure{fault::cannot_read, EIO};
+  if (const int e = m.guard(scan)) return failure{fault::cannot_read, e};
   if (!ended) {
     number_ = {};
     fell_back = true;
     return std::nullopt;
   }
   mapping_ = std::move(m);
+  mapped_used_ = used;
   src.reposition(static_cast<std::int64_t>(used));
   return finish_modulus(src, parser);
 }
@@ -173,8 +174,11 @@ std::optional<failure> input::finish_modulus(byte_source& src, modulus_parser& p
 }
 
 std::optional<failure> input::run(loop f, std::int32_t& r) const noexcept {
-  auto body = [&]() noexcept { r = f(number_, modulus_); };
-  if (!mapping_.guard(body)) return failure{fault::cannot_read, EIO};
+  auto body = [&]() noexcept -> std::size_t {
+    r = f(number_, modulus_);
+    return mapped_used_;
+  };
+  if (const int e = mapping_.guard(body)) return failure{fault::cannot_read, e};
   return std::nullopt;
 }
 

@@ -34,8 +34,8 @@ class input {
 
   using loop = std::int32_t (*)(const digit_string&, std::int32_t) noexcept;
 
-  // r = f(number(), modulus()). If the number lies in a mapped file that is cut short while f
-  // runs, the run ends with a read failure instead of a crash.
+  // r = f(number(), modulus()). If the number lies in a mapped file that is cut short before f
+  // is done, the run ends with a read failure instead of a crash or another number's result.
   std::optional<failure> run(loop f, std::int32_t& r) const noexcept;
 
  private:
@@ -44,6 +44,7 @@ class input {
   std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;
 
   file_mapping mapping_;
+  std::size_t mapped_used_ = 0;  // bytes of the mapping that the number and modulus took
   byte_buffer buffer_;
   digit_string number_;
   std::int32_t modulus_ = 1;

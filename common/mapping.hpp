@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+
+#include "common/system.hpp"
 
 namespace remtools {
 
@@ -10,8 +13,9 @@ namespace remtools {
 class file_mapping {
  public:
   file_mapping() noexcept = default;
-  // Maps the bytes of `fd` from `offset` on, `size` of them; empty() on failure.
-  file_mapping(int fd, std::size_t offset, std::size_t size) noexcept;
+  // Maps the bytes of `file` from `offset` on, `size` of them; empty() on failure. The file
+  // stays open for as long as the mapping is used.
+  file_mapping(native_handle file, std::uint64_t offset, std::size_t size) noexcept;
   file_mapping(file_mapping&& other) noexcept { swap(other); }
   file_mapping& operator=(file_mapping&& other) noexcept {
     file_mapping(std::move(other)).swap(*this);
@@ -23,35 +27,40 @@ class file_mapping {
   const char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
 
-  // Runs f(). If the file is cut short meanwhile, touching a vanished page raises SIGBUS; that
-  // ends f() early and guard() returns false. Any other SIGBUS keeps its default action.
-  // f must own nothing that needs a destructor: it is left by a long jump. Without a mapping,
-  // f() simply runs.
+  // Runs f(), which reads data() and returns how many of its first bytes its outcome depends
+  // on. Returns 0 when the file still held those bytes after f() was done, else the error code
+  // of a read failure. A file cut short meanwhile loses pages: touching one ends f() early.
+  // A cut inside the last page leaves no fault (the system shows zero bytes up to the page's
+  // end), so the file's size is looked at again once f() is done.
+  // f must own nothing that needs a destructor: it may be left by a long jump. Without a
+  // mapping, f() simply runs and 0 is returned.
   template <class F>
-  bool guard(F& f) const noexcept {
+  int guard(F& f) const noexcept {
     if (empty()) {
       f();
-      return true;
+      return 0;
     }
-    return run_guarded(
-        static_cast<const char*>(base_), length_,
-        [](void* arg) noexcept { (*static_cast<F*>(arg))(); }, &f);
+    return run_guarded([](void* arg) noexcept -> std::size_t { return (*static_cast<F*>(arg))(); },
+                       &f);
   }
 
  private:
-  static bool run_guarded(const char* lo, std::size_t n, void (*fn)(void*) noexcept,
-                          void* arg) noexcept;
+  int run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept;
   void swap(file_mapping& other) noexcept {
     std::swap(base_, other.base_);
     std::swap(length_, other.length_);
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
+    std::swap(file_, other.file_);
+    std::swap(offset_, other.offset_);
   }
 
   void* base_ = nullptr;  // page-aligned start of the mapping
   std::size_t length_ = 0;
   const char* data_ = nullptr;  // the byte at the requested offset
   std::size_t size_ = 0;
+  native_handle file_{};
+  std::uint64_t offset_ = 0;  // of data() in the file
 };
 
 }  // namespace remtools

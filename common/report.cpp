@@ -1,10 +1,10 @@
 #include "common/report.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "common/system.hpp"
 
 namespace remtools {
 namespace {
@@ -75,23 +75,9 @@ void compose(line& out, const failure& f) noexcept {
   if (w.then == wording::token) {
     out.put_escaped(f.token.view());
   } else {
-    out.put(std::strerror(f.error_number));
+    char text[256];
+    out.put(error_text(f.error_number, text, sizeof text));
   }
-}
-
-// Writes all of [p, p + n) to `fd`; returns 0 or the errno of the failure.
-int write_all(int fd, const char* p, std::size_t n) noexcept {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -107,17 +93,18 @@ int report(std::string_view prog, const failure& f) noexcept {
   out.put(prog);
   out.put(": ");
   compose(out, f);
-  out.put('\n');
-  write_all(STDERR_FILENO, out.view().data(), out.view().size());
+  out.put(line_end);
+  write_all(standard_error(), out.view().data(), out.view().size());
   return 1;
 }
 
-std::optional<failure> write_result_line(int fd, std::int32_t r) noexcept {
-  char text[16];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, r);
-  *end = '\n';
-  const auto size = static_cast<std::size_t>(end + 1 - text);
-  if (const int e = write_all(fd, text, size)) return failure{fault::cannot_write, e};
+std::optional<failure> write_result_line(native_handle h, std::int32_t r) noexcept {
+  char text[16];  // a minus sign, ten digits and the longest line end
+  const auto [end, ec] = std::to_chars(text, text + sizeof text - line_end.size(), r);
+  const auto size = static_cast<std::size_t>(end - text);
+  line_end.copy(text + size, line_end.size());
+  if (const int e = write_all(h, text, size + line_end.size()))
+    return failure{fault::cannot_write, e};
   return std::nullopt;
 }
 

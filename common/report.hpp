@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/failure.hpp"
+#include "common/system.hpp"
 
 namespace remtools {
 
@@ -15,11 +16,11 @@ namespace remtools {
 // the terminal.
 std::string describe(const failure& f);
 
-// Writes "prog: <describe(f)>\n" to standard error and returns the exit status, 1. Allocates
-// nothing, so it works when memory has run out.
+// Writes "prog: <describe(f)>" and the line end to standard error and returns the exit
+// status, 1. Allocates nothing, so it works when memory has run out.
 int report(std::string_view prog, const failure& f) noexcept;
 
-// Writes `r` in decimal and a newline to `fd`, retrying short and interrupted writes.
-std::optional<failure> write_result_line(int fd, std::int32_t r) noexcept;
+// Writes `r` in decimal and the line end to `h`.
+std::optional<failure> write_result_line(native_handle h, std::int32_t r) noexcept;
 
 }  // namespace remtools

@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "common/mapping.hpp"
+#include "common/system.hpp"
 
 namespace remtools {
 
 struct read_result {
   std::size_t size = 0;  // 0 with error 0 means the end of the input
-  int error = 0;         // errno of a failed read
+  int error = 0;         // the system's error code of a failed read
 };
 
 class byte_source {
@@ -30,19 +31,20 @@ class byte_source {
   virtual void reposition(std::int64_t /*delta*/) noexcept {}
 };
 
-// A file descriptor read with read(2), retried when a signal interrupts it. Where it is a pipe,
-// a wider one is asked for: fewer, larger reads and fewer switches to the writer.
-class fd_source final : public byte_source {
+// An open file, pipe, terminal or console of the system, read as raw bytes. Reads that a
+// signal interrupts are retried, and a descriptor that another process made non-blocking is
+// waited for; its flags are left as they are. Where it is a pipe, a wider one may be asked for.
+class handle_source final : public byte_source {
  public:
-  explicit fd_source(int fd) noexcept;
+  explicit handle_source(native_handle h) noexcept;
   read_result read(char* p, std::size_t n) noexcept override;
   std::size_t remaining_hint() noexcept override;
   file_mapping map_remaining() noexcept override;
   void reposition(std::int64_t delta) noexcept override;
 
  private:
-  int fd_;
-  std::size_t offset_ = 0;     // where a regular file stood when the source was made
+  native_handle handle_;
+  std::uint64_t offset_ = 0;   // where a regular file stood when the source was made
   std::size_t remaining_ = 0;  // its bytes from there on; 0 for anything else
 };
 

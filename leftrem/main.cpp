@@ -1,18 +1,7 @@
 // leftrem: the remainder of a long decimal number, folded in from its most significant digit.
-#include <unistd.h>
-
-#include "common/input.hpp"
-#include "common/report.hpp"
+#include "common/program.hpp"
 #include "leftrem/fold.hpp"
 
 int main() {
-  constexpr const char* prog = "leftrem";
-  remtools::fd_source in_fd(STDIN_FILENO);
-  remtools::input in;
-  if (const auto f = in.read(in_fd)) return remtools::report(prog, *f);
-  std::int32_t r = 0;
-  if (const auto f = in.run(leftrem::fold_remainder, r)) return remtools::report(prog, *f);
-  if (const auto f = remtools::write_result_line(STDOUT_FILENO, r))
-    return remtools::report(prog, *f);
-  return 0;
+  return remtools::run_program("leftrem", leftrem::fold_remainder);
 }

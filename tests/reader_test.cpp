@@ -175,7 +175,7 @@ class MappedFile : public ::testing::Test {
       content += part;
     EXPECT_EQ(::write(fd_, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     EXPECT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
-    remtools::fd_source src(fd_);
+    remtools::handle_source src(fd_);
     return in_.read(src);
   }
 

@@ -1,0 +1,8 @@
+#include "common/unix/pipe.hpp"
+
+namespace remtools::unix_side {
+
+// POSIX has no way to size a pipe; the system's width stays.
+void widen_pipe(int) noexcept {}
+
+}  // namespace remtools::unix_side

@@ -1,0 +1,18 @@
+#include "common/program.hpp"
+
+#include "common/report.hpp"
+#include "common/source.hpp"
+
+namespace remtools {
+
+int run_program(std::string_view prog, input::loop loop) noexcept {
+  handle_source source(standard_input());
+  input in;
+  if (const auto f = in.read(source)) return report(prog, *f);
+  std::int32_t r = 0;
+  if (const auto f = in.run(loop, r)) return report(prog, *f);
+  if (const auto f = write_result_line(standard_output(), r)) return report(prog, *f);
+  return 0;
+}
+
+}  // namespace remtools

@@ -1,0 +1,32 @@
+// What the programs ask of the operating system, beyond the byte source, the buffer and the
+// file mapping (source.hpp, buffer.hpp, mapping.hpp). Each system's side lives in a folder of
+// its own: unix/ (shared by linux/ and posix/) and win/.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace remtools {
+
+#if defined(_WIN32)
+using native_handle = void*;                          // a HANDLE
+inline constexpr std::string_view line_end = "\r\n";  // the text-mode line of the console
+#else
+using native_handle = int;  // a file descriptor
+inline constexpr std::string_view line_end = "\n";
+#endif
+
+native_handle standard_input() noexcept;
+native_handle standard_output() noexcept;
+native_handle standard_error() noexcept;
+
+// Writes all of [p, p + n) to `h`, retrying short and interrupted writes and waiting while a
+// non-blocking descriptor is full; returns 0 or the system's error code.
+int write_all(native_handle h, const char* p, std::size_t n) noexcept;
+
+// The system's own text for an error code of read_result, write_all or a guarded mapping,
+// without a final newline or period; written into [out, out + n), n > 0, cut to fit.
+// Allocates nothing.
+std::string_view error_text(int code, char* out, std::size_t n) noexcept;
+
+}  // namespace remtools
