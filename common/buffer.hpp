@@ -25,7 +25,7 @@ class byte_buffer {
  private:
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
-  std::size_t reserved_ = 0;  // address space held for growth, where the system needs it
+  [[maybe_unused]] std::size_t reserved_ = 0;  // address space held for growth, where needed
 };
 
 }  // namespace remtools

@@ -22,22 +22,32 @@ void modulus_parser::start_token(char c) noexcept {
 }
 
 void modulus_parser::take_digit(char c) noexcept {
+  if (magnitude_ == 0 && c == '0') {
+    // Only the first zero goes into the excerpt; "..." stands for the rest.
+    if (state_ == state::digits) {
+      leading_zeros_ = true;
+    } else {
+      token_.push(c);
+      state_ = state::digits;
+    }
+    return;
+  }
+  if (magnitude_ == 0 && leading_zeros_) {
+    for (const char dot : {'.', '.', '.'})
+      token_.push(dot);
+  }
   token_.push(c);
   magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
   state_ = state::digits;
-  if (magnitude_ > two_to_31) {
-    magnitude_ = two_to_31 + 1;  // out of range for either sign, whatever follows
-    if (token_.full()) end_of_number();
+  if (magnitude_ > (negative_ ? two_to_31 : two_to_31 - 1)) {
+    fault_ = fault::modulus_out_of_range;
+    state_ = token_.full() ? state::done : state::excerpt;
   }
 }
 
 void modulus_parser::end_of_number() noexcept {
-  const std::uint64_t limit = negative_ ? two_to_31 : two_to_31 - 1;
   state_ = state::done;
-  if (magnitude_ > limit) {
-    fault_ = fault::modulus_out_of_range;
-    state_ = token_.full() ? state::done : state::excerpt;
-  } else if (magnitude_ == 0) {
+  if (magnitude_ == 0) {
     fault_ = fault::modulus_is_zero;
   } else {
     const auto v = static_cast<std::int64_t>(magnitude_);
@@ -79,11 +89,7 @@ const char* modulus_parser::feed(const char* p, const char* end) noexcept {
           take_digit(c);
         } else {
           end_of_number();
-          if (state_ == state::excerpt) {
-            keep(c);
-          } else {
-            --p;  // the byte after a number is not part of it
-          }
+          --p;  // the byte after a number is not part of it
         }
         break;
       case state::excerpt:
@@ -93,6 +99,8 @@ const char* modulus_parser::feed(const char* p, const char* end) noexcept {
         break;
     }
   }
+  // A refused token is reported with what has arrived of it.
+  if (state_ == state::excerpt) state_ = state::done;
   return p;
 }
 

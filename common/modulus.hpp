@@ -12,13 +12,16 @@ namespace remtools {
 // zeros; no base prefix, no grouping). The number ends at the first byte that cannot continue
 // it; that byte and all after it are never used. The value must be a non-zero 32-bit integer.
 //
-// Feed bytes until decided(); at the end of the input call finish(). A rejected token is kept
-// for the message up to its first 40 bytes or its end, whichever comes first, so a rejection
-// may consume a few bytes past the point where the number broke off.
+// Feed bytes as they arrive until decided(); at the end of the input call finish(). A token is
+// refused as soon as it is known to be wrong: at the first byte that cannot start or continue
+// it, or at the digit that takes it out of range. The excerpt for the message then holds the
+// token up to that point and what else of it came in the same piece, up to whitespace or 40
+// bytes, so a refusal never waits for more input. In the excerpt of an out-of-range token, two
+// or more leading zeros are cut to "0...", so that it shows the digits that make it wrong.
 class modulus_parser {
  public:
   // Consumes bytes from [p, end) and returns where it stopped: at `end`, at the byte that ended
-  // a number, or just past the byte that decided a rejection.
+  // a number, or just past the last byte taken into a refused token's excerpt.
   const char* feed(const char* p, const char* end) noexcept;
   void finish() noexcept;
   bool decided() const noexcept { return state_ == state::done; }
@@ -41,7 +44,8 @@ class modulus_parser {
 
   state state_ = state::space;
   bool negative_ = false;
-  std::uint64_t magnitude_ = 0;  // saturates just above 2^31
+  std::uint64_t magnitude_ = 0;  // at most 2^31 while the token is accepted
+  bool leading_zeros_ = false;   // more than one zero began the digits
   std::int32_t value_ = 0;
   token_excerpt token_{};
   std::optional<fault> fault_;

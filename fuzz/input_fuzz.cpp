@@ -1,5 +1,6 @@
 // The whole input path against a small model of the reading rules, with the bytes delivered in
 // arbitrary pieces. Input: one byte that picks the pieces, then the standard input.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -56,11 +57,19 @@ model_result model(const std::string& s) {
     m.excerpt = token.substr(0, 40);
     return m;
   }
-  digits.erase(0, digits.find_first_not_of('0'));
+  const std::size_t zeros = std::min(digits.find_first_not_of('0'), digits.size());
+  digits.erase(0, zeros);
   const long long value = digits.size() > 10 ? -1 : digits.empty() ? 0 : std::stoll(digits);
   if (value < 0 || value > (negative ? 2147483648LL : 2147483647LL)) {
     m.refusal = fault::modulus_out_of_range;
-    m.excerpt = token.substr(0, 40);
+    // Two or more leading zeros show as "0...".
+    const std::size_t first = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    m.excerpt = token.substr(0, first) +
+                (zeros >= 2   ? "0..."
+                 : zeros == 1 ? "0"
+                              : "") +
+                token.substr(first + zeros);
+    m.excerpt.resize(std::min<std::size_t>(m.excerpt.size(), 40));
   } else if (value == 0) {
     m.refusal = fault::modulus_is_zero;
   } else {
@@ -112,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (f->what != *want.refusal) std::abort();
     const bool shows_token =
         f->what == fault::invalid_modulus || f->what == fault::modulus_out_of_range;
-    if (shows_token && f->token.view() != want.excerpt) std::abort();
+    // A refusal is told at once, with what had arrived of the token: all of it in one piece.
+    if (shows_token && (f->token.view().empty() || !want.excerpt.starts_with(f->token.view())))
+      std::abort();
+    if (shows_token && data[0] % 5 == 0 && f->token.view() != want.excerpt) std::abort();
     return 0;
   }
   if (got.modulus() != want.modulus) std::abort();

@@ -245,6 +245,147 @@ def answer_while_open():
 
 check("answers while the input stays open", *answer_while_open(), b"17\n", b"", 0)
 
+
+# Hostile environments: what a parent process may leave behind, and files that change under
+# the programs. (case, function giving stdout, stderr, status, expected stdout, stderr, status)
+
+
+def nonblocking_late_writer():
+    """stdin is a pipe that another process made non-blocking; its writer comes late."""
+    r, w = os.pipe()
+    os.set_blocking(r, False)
+    p = subprocess.Popen([PROG], stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(r)
+    time.sleep(0.3)
+    try:
+        os.write(w, b"100 7\n")
+    except BrokenPipeError:  # it gave up before the writer came
+        pass
+    os.close(w)
+    out, e = p.communicate(timeout=60)
+    return out, e, p.returncode
+
+
+def nonblocking_full_output():
+    """stdout is a non-blocking pipe that is full when the line comes, drained later."""
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    filler = 0
+    try:
+        while True:
+            filler += os.write(w, b"f" * 4096)
+    except BlockingIOError:
+        pass
+    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
+    os.close(w)
+    try:
+        p.stdin.write(b"100 7\n")
+        p.stdin.close()
+    except BrokenPipeError:
+        pass
+    time.sleep(0.3)
+    got = b""
+    while chunk := os.read(r, 1 << 16):
+        got += chunk
+    os.close(r)
+    e = p.stderr.read()
+    p.wait(timeout=60)
+    return got[filler:] if got[:filler] == b"f" * filler else b"lost filler", e, p.returncode
+
+
+def nonblocking_terminal():
+    """stdin is a terminal left non-blocking; the line is typed after a pause."""
+    master, slave = os.openpty()
+    os.set_blocking(slave, False)
+    p = subprocess.Popen([PROG], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(slave)
+    time.sleep(0.3)
+    os.write(master, b"100 7\n")
+    out, e = p.communicate(timeout=60)
+    os.close(master)
+    return out, e, p.returncode
+
+
+def cut_between_scan_and_fold(cut, digits, env=None, preexec=None):
+    """A mapped file cut to `cut` bytes once the number has been scanned, before the fold."""
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(digits + b" 7\n")
+        f.flush()
+        f.seek(0)
+        faults = {"FAULT_TRUNCATE_FILE": f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))}
+        return run(stdin=f, preexec=preexec, faults=dict(faults, **(env or {})))
+
+
+def block_sigbus():
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGBUS})
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+# The number ends 2000 bytes into a page; the cut 100 bytes before its end leaves that page
+# mapped, and the system shows zero bytes where the number was.
+last_page_digits = number[: 64 * PAGE + 2000].encode()
+
+
+def sigbus_sent_while_mapped():
+    """Another process sends SIGBUS while a mapped file is read: the default action ends us."""
+    with tempfile.TemporaryFile() as f:
+        f.write(big + b" 7\n")
+        f.seek(0)
+        # The sanitizers would take the signal for their own report.
+        return run(stdin=f, faults={"FAULT_SIGBUS_SELF": "1",
+                                    "ASAN_OPTIONS": "handle_sigbus=0"})
+
+
+def open_pipe(data):
+    """`data` written to a pipe that stays open: the refusal must come without more input."""
+    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    try:
+        p.stdin.write(data)
+        p.stdin.flush()
+        p.wait(timeout=10)
+        return p.stdout.read(), p.stderr.read(), p.returncode
+    except subprocess.TimeoutExpired:
+        return b"", b"no answer while the input stayed open", None
+    finally:
+        p.kill()
+        p.stdin.close()
+
+
+def under_address_limit(limit, size):
+    """A number of `size` digits through a pipe, under an address-space limit."""
+    block = b"1234567890" * 100_000
+    chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
+    out = run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    return out
+
+
+HOSTILE = [
+    ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
+    ("non-blocking full output pipe", nonblocking_full_output, b"2\n", b"", 0),
+    ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
+    ("file cut inside the number's last page",
+     lambda: cut_between_scan_and_fold(lambda n: n - 100, last_page_digits), b"", EIO_TEXT, 1),
+    ("file cut short with SIGBUS blocked",
+     lambda: cut_between_scan_and_fold(lambda n: n // 2 // PAGE * PAGE, big, preexec=block_sigbus),
+     b"", EIO_TEXT, 1),
+    ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"", b"", -signal.SIGBUS),
+    ("invalid modulus on an open pipe", lambda: open_pipe(b"17 x"), b"",
+     err("invalid modulus: x"), 1),
+    ("out of range on an open pipe", lambda: open_pipe(b"17 -21474836480"), b"",
+     err("modulus out of range: -21474836480"), 1),
+    ("leading zeros cut from the excerpt", lambda: run(data=b"17 " + b"0" * 50 + b"2147483648"),
+     b"", err("modulus out of range: 0...2147483648"), 1),
+]
+if not SANITIZED:  # the sanitizers reserve more address space than the limit allows
+    LIMIT = 320 << 20
+    SIZE = LIMIT * 2 // 5
+    HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
+                    b"%d\n" % mod(("1234567890" * (SIZE // 10 + 1))[:SIZE], 7), b"", 0))
+
+for case, produce, out, err_text, status in HOSTILE:
+    check(case, *produce(), out, err_text, status)
+
 failed = results.count(False)
 print(f"{NAME}: {len(results) - failed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

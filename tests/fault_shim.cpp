@@ -2,7 +2,14 @@
 //   FAULT_READ_EIO_AFTER=N  reads from fd 0 fail with EIO once N bytes have come through;
 //   FAULT_EINTR=1           every other read from fd 0 and write to fd 1 fails with EINTR;
 //   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time.
+//   FAULT_TRUNCATE_FILE=PATH and FAULT_TRUNCATE_AT=N
+//                           the first forward seek on fd 0 first cuts PATH to N bytes: the
+//                           moment after a mapped number has been scanned and before it is
+//                           folded;
+//   FAULT_SIGBUS_SELF=1     once a SIGBUS handler is installed, the process sends itself SIGBUS,
+//                           as another process could while a mapped file is read.
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,4 +66,26 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
     if (short_writes && n > 1) n = 1;
   }
   return real(fd, buf, n);
+}
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+  static const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, "lseek"));
+  static const char* path = std::getenv("FAULT_TRUNCATE_FILE");
+  static bool done = false;
+  if (fd == 0 && path != nullptr && !done && whence == SEEK_CUR && offset > 0) {
+    done = true;
+    if (truncate(path, static_cast<off_t>(setting("FAULT_TRUNCATE_AT"))) != 0) std::abort();
+  }
+  return real(fd, offset, whence);
+}
+
+extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  using sigaction_fn = int (*)(int, const struct sigaction*, struct sigaction*);
+  static const auto real = reinterpret_cast<sigaction_fn>(dlsym(RTLD_NEXT, "sigaction"));
+  static const bool send = setting("FAULT_SIGBUS_SELF") == 1;
+  const int status = real(sig, act, old);
+  if (send && sig == SIGBUS && act != nullptr && (act->sa_flags & SA_SIGINFO) != 0) {
+    kill(getpid(), SIGBUS);
+  }
+  return status;
 }

@@ -55,19 +55,25 @@ const reader_case cases[] = {
     {"lone plus", "17 +", "17", 1, fault::invalid_modulus, "+"},
     {"lone minus then space", "17 - 5", "17", 1, fault::invalid_modulus, "-", 5},
     {"double sign", "17 --5", "17", 1, fault::invalid_modulus, "--5"},
-    {"sign then letter", "17 +x5 9", "17", 1, fault::invalid_modulus, "+x5", 7},
+    {"sign then letter", "17 +x5 9", "17", 1, fault::invalid_modulus, "+x5", 5},
     {"hex prefix reads as zero", "17 0x10", "17", 1, fault::modulus_is_zero, {}, 5},
     {"grouping stops the number", "17 1,000", "17", 1},
     {"control bytes kept raw", "17 \x1b[2J\n", "17", 1, fault::invalid_modulus, "\x1b[2J"},
     {"long bad token cut at 40", "17 " + std::string(100, 'x'), "17", 1, fault::invalid_modulus,
-     std::string(40, 'x'), 43},
+     std::string(40, 'x'), 4},
     {"just above the top", "17 2147483648", "17", 1, fault::modulus_out_of_range, "2147483648"},
     {"just below the bottom", "17 -2147483649", "17", 1, fault::modulus_out_of_range,
      "-2147483649"},
     {"far out of range", "17 99999999999999999999x y", "17", 1, fault::modulus_out_of_range,
-     "99999999999999999999x", 25},
+     "99999999999999999999x", 13},
     {"long out of range cut at 40", "17 1" + std::string(50, '0'), "17", 1,
-     fault::modulus_out_of_range, "1" + std::string(39, '0'), 43},
+     fault::modulus_out_of_range, "1" + std::string(39, '0'), 14},
+    {"out of range after many zeros", "17 " + std::string(60, '0') + "2147483648 ", "17", 1,
+     fault::modulus_out_of_range, "0...2147483648"},
+    {"below the bottom after zeros", "17 -00002147483649", "17", 1, fault::modulus_out_of_range,
+     "-0...2147483649"},
+    {"one leading zero is shown", "17 +02147483648", "17", 1, fault::modulus_out_of_range,
+     "+02147483648"},
     {"zero", "17 0", "17", 1, fault::modulus_is_zero},
     {"negative zero", "17 -0\n", "17", 1, fault::modulus_is_zero, {}, 6},
     {"many zeros", "17 0000 5", "17", 1, fault::modulus_is_zero},
@@ -85,7 +91,13 @@ TEST(Reader, TokensAndModulusInAnyPieces) {
         ASSERT_TRUE(f.has_value());
         EXPECT_EQ(f->what, *c.refused);
         if (f->what == fault::invalid_modulus || f->what == fault::modulus_out_of_range) {
-          EXPECT_EQ(f->token.view(), c.token);
+          // Refused at once: the excerpt holds what had arrived, all of it in one piece.
+          if (piece == SIZE_MAX) {
+            EXPECT_EQ(f->token.view(), c.token);
+          } else {
+            EXPECT_FALSE(f->token.view().empty());
+            EXPECT_TRUE(c.token.starts_with(f->token.view())) << f->token.view();
+          }
         }
       } else {
         ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
