@@ -4,7 +4,7 @@
 #include "common/cpu.hpp"
 #include "common/eight_digits.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "common/scan_avx2.hpp"
+#include "common/avx2/scan.hpp"
 #endif
 
 namespace remtools {

@@ -7,7 +7,7 @@
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "leftrem/fold_avx2.hpp"
+#include "leftrem/avx2/fold.hpp"
 #endif
 
 namespace leftrem {

@@ -5,7 +5,7 @@
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "rightrem/weigh_avx2.hpp"
+#include "rightrem/avx2/weigh.hpp"
 #endif
 
 namespace rightrem {

@@ -1,4 +1,4 @@
-#include "common/scan_avx2.hpp"
+#include "common/avx2/scan.hpp"
 
 #include <immintrin.h>
 
