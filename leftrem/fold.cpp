@@ -9,6 +9,9 @@
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+#include "leftrem/neon/fold.hpp"
+#endif
 
 namespace leftrem {
 namespace {
@@ -38,9 +41,11 @@ void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
 parse_groups parser_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) return parse_sixteen_digit_groups_avx2;
-#else
-  (void)k;
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+  if (k == remtools::kernel::neon) return parse_sixteen_digit_groups_neon;
+#endif
+  (void)k;
   return parse_sixteen_digit_groups_swar;
 }
 
