@@ -21,7 +21,8 @@ std::int32_t random_modulus(std::mt19937_64& rng) {
     case 1:  // small
       return static_cast<std::int32_t>(rng() % 1000) + 1;
     case 2:
-      return testing_support::edge_moduli()[rng() % testing_support::edge_moduli().size()];
+      return testing_support::edge_moduli()[static_cast<std::size_t>(
+          rng() % testing_support::edge_moduli().size())];
     default:  // near a power of two
       return static_cast<std::int32_t>((1u << (rng() % 31)) + (rng() % 5) - 2) | 1;
   }
@@ -46,7 +47,7 @@ void expect_exact(const std::string& s, std::int32_t b) {
 TEST(Differential, RandomNumbersAgainstExactArithmetic) {
   std::mt19937_64 rng(20261222);
   for (int i = 0; i < 3000; ++i) {
-    const std::size_t n = rng() % 5000;
+    const auto n = static_cast<std::size_t>(rng() % 5000);
     const std::int32_t b = random_modulus(rng);
     SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b));
     expect_exact(testing_support::random_digits(rng, n), b);
