@@ -8,7 +8,9 @@ namespace remtools {
 // True when the AVX2 kernels were built and this CPU runs them.
 bool cpu_has_avx2() noexcept;
 
-enum class kernel { portable, avx2 };
+// portable: SWAR on 64-bit words, built everywhere. avx2: x86-64 CPUs that have it, asked at
+// run time. neon: Advanced SIMD, part of every AArch64 CPU, so never asked.
+enum class kernel { portable, avx2, neon };
 
 // The kernels this build and this CPU can run, the portable one first.
 std::span<const kernel> available_kernels() noexcept;

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/builtins.hpp"
+
 namespace remtools {
 
 // The eight bytes at `p`, the first in the lowest byte of the word.
 inline std::uint64_t load_eight_bytes(const char* p) noexcept {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  if constexpr (std::endian::native == std::endian::big) v = byte_swap(v);
   return v;
 }
 

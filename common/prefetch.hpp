@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/builtins.hpp"
+
 namespace remtools {
 
 // Asks for the cache lines of [p + offset, p + offset + size). The address may lie outside any
@@ -12,7 +14,7 @@ inline void prefetch_range(const char* p, std::ptrdiff_t offset, std::size_t siz
   const std::uintptr_t at =
       reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(offset);
   for (std::size_t line = 0; line < size; line += 64) {
-    __builtin_prefetch(reinterpret_cast<const void*>(at + line));
+    prefetch(reinterpret_cast<const void*>(at + line));
   }
 }
 

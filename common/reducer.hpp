@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/mul_high.hpp"
+
 namespace remtools {
 
 // |b| for every 32-bit b, -2^31 included.
@@ -21,7 +23,7 @@ class reducer {
 
   // Congruent to x modulo m, in [0, 2m), for every x in [0, 2^64). Below 2^32.
   constexpr std::uint64_t reduce_lazy(std::uint64_t x) const noexcept {
-    const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(x) * inverse_) >> 64);
+    const std::uint64_t q = mul_high(x, inverse_);
     return x - q * m_;
   }
 

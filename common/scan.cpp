@@ -4,7 +4,10 @@
 #include "common/cpu.hpp"
 #include "common/eight_digits.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "common/scan_avx2.hpp"
+#include "common/avx2/scan.hpp"
+#endif
+#if defined(REMTOOLS_HAVE_NEON)
+#include "common/neon/scan.hpp"
 #endif
 
 namespace remtools {
@@ -19,10 +22,13 @@ std::size_t find_nondigit_swar(const char* p, std::size_t n) noexcept {
 }
 
 std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (cpu_has_avx2()) return find_nondigit_avx2(p, n);
-#endif
+#if defined(REMTOOLS_HAVE_NEON)
+  return find_nondigit_neon(p, n);
+#elif defined(REMTOOLS_HAVE_AVX2)
+  return cpu_has_avx2() ? find_nondigit_avx2(p, n) : find_nondigit_swar(p, n);
+#else
   return find_nondigit_swar(p, n);
+#endif
 }
 
 std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept {

@@ -6,7 +6,7 @@
 namespace remtools {
 
 // Index of the first byte of [p, p + n) outside '0' ... '9', or n when there is none.
-// Picks the AVX2 kernel when the CPU has it.
+// Picks the fastest kernel this build and this CPU run.
 std::size_t find_nondigit(const char* p, std::size_t n) noexcept;
 
 // The portable kernel, always built.

@@ -7,7 +7,10 @@
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "leftrem/fold_avx2.hpp"
+#include "leftrem/avx2/fold.hpp"
+#endif
+#if defined(REMTOOLS_HAVE_NEON)
+#include "leftrem/neon/fold.hpp"
 #endif
 
 namespace leftrem {
@@ -38,9 +41,11 @@ void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
 parse_groups parser_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) return parse_sixteen_digit_groups_avx2;
-#else
-  (void)k;
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+  if (k == remtools::kernel::neon) return parse_sixteen_digit_groups_neon;
+#endif
+  (void)k;
   return parse_sixteen_digit_groups_swar;
 }
 

@@ -5,7 +5,10 @@
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
-#include "rightrem/weigh_avx2.hpp"
+#include "rightrem/avx2/weigh.hpp"
+#endif
+#if defined(REMTOOLS_HAVE_NEON)
+#include "rightrem/neon/weigh.hpp"
 #endif
 
 namespace rightrem {
@@ -33,9 +36,11 @@ std::uint64_t weigh_block_swar(const char* p, const std::uint64_t* weights) noex
 weigh_block block_kernel(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) return weigh_block_avx2;
-#else
-  (void)k;
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+  if (k == remtools::kernel::neon) return weigh_block_neon;
+#endif
+  (void)k;
   return weigh_block_swar;
 }
 

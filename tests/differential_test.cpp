@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/mul_high.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 #include "support.hpp"
@@ -19,7 +21,8 @@ std::int32_t random_modulus(std::mt19937_64& rng) {
     case 1:  // small
       return static_cast<std::int32_t>(rng() % 1000) + 1;
     case 2:
-      return testing_support::edge_moduli()[rng() % testing_support::edge_moduli().size()];
+      return testing_support::edge_moduli()[static_cast<std::size_t>(
+          rng() % testing_support::edge_moduli().size())];
     default:  // near a power of two
       return static_cast<std::int32_t>((1u << (rng() % 31)) + (rng() % 5) - 2) | 1;
   }
@@ -44,7 +47,7 @@ void expect_exact(const std::string& s, std::int32_t b) {
 TEST(Differential, RandomNumbersAgainstExactArithmetic) {
   std::mt19937_64 rng(20261222);
   for (int i = 0; i < 3000; ++i) {
-    const std::size_t n = rng() % 5000;
+    const auto n = static_cast<std::size_t>(rng() % 5000);
     const std::int32_t b = random_modulus(rng);
     SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b));
     expect_exact(testing_support::random_digits(rng, n), b);
@@ -60,6 +63,53 @@ TEST(Differential, LongNumbersAgainstExactArithmetic) {
       SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b));
       expect_exact(s, b);
     }
+  }
+}
+
+// floor(a b / 2^64) by exact big-number arithmetic, on hosts of any word size.
+std::uint64_t exact_mul_high(std::uint64_t a, std::uint64_t b) {
+  mpz_t x, y;
+  mpz_inits(x, y, nullptr);
+  mpz_import(x, 1, 1, sizeof a, 0, 0, &a);
+  mpz_import(y, 1, 1, sizeof b, 0, 0, &b);
+  mpz_mul(x, x, y);
+  mpz_tdiv_q_2exp(x, x, 64);
+  std::uint64_t high = 0;
+  mpz_export(&high, nullptr, 1, sizeof high, 0, 0, x);
+  mpz_clears(x, y, nullptr);
+  return high;
+}
+
+// The high multiply that targets without a 128-bit type use, against exact arithmetic and,
+// where the compiler has one, against the 128-bit product: every carry between the 32-bit
+// halves is reached by the values at the halves' bounds.
+TEST(Differential, HighMultiplyFromHalves) {
+  std::vector<std::uint64_t> edges;
+  for (const std::uint64_t half :
+       {0ull, 1ull, 2ull, 0x7fffffffull, 0x80000000ull, 0xfffffffeull, 0xffffffffull}) {
+    edges.push_back(half);
+    edges.push_back(half << 32);
+    edges.push_back(half << 32 | 0xffffffff);
+    edges.push_back(half << 32 | half);
+  }
+  edges.push_back((1ull << 32) + 1);
+  edges.push_back((1ull << 63) + 1);
+  edges.push_back(UINT64_MAX / 3);
+  std::mt19937_64 rng(64);
+  for (int i = 0; i < 200; ++i)
+    edges.push_back(rng() >> (rng() % 64));
+  for (const std::uint64_t a : edges) {
+    for (const std::uint64_t b : edges) {
+      const std::uint64_t exact = exact_mul_high(a, b);
+      ASSERT_EQ(remtools::mul_high_portable(a, b), exact) << a << " * " << b;
+      ASSERT_EQ(remtools::mul_high(a, b), exact) << a << " * " << b;
+    }
+  }
+  if (!remtools::has_wide_multiply) return;  // mul_high_wide is the portable form there
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint64_t a = rng() >> (rng() % 64);
+    const std::uint64_t b = rng();
+    ASSERT_EQ(remtools::mul_high_portable(a, b), remtools::mul_high_wide(a, b)) << a << " * " << b;
   }
 }
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized]
+Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized] [--wrapper=COMMAND]
+
+With --wrapper the program runs as COMMAND PROGRAM, COMMAND being a qemu-user emulator: the fault
+shim then reaches the emulated program through QEMU_SET_ENV, and the cases where the emulator
+itself behaves differently are skipped.
 """
 import errno
 import os
 import random
 import resource
 import select
+import shlex
 import signal
 import subprocess
 import sys
@@ -18,6 +23,8 @@ import time
 PROG = sys.argv[1]
 SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
+WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+COMMAND = [*WRAPPER, PROG]
 NAME = os.path.basename(PROG)
 
 
@@ -74,10 +81,11 @@ def check(case, got_out, got_err, got_status, out, err_text, status):
 def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, faults=None):
     env = None
     if faults:
-        env = dict(os.environ, LD_PRELOAD=SHIM, **faults)
+        env = dict(os.environ, **faults)
+        env["QEMU_SET_ENV" if WRAPPER else "LD_PRELOAD"] = "LD_PRELOAD=" * bool(WRAPPER) + SHIM
         # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    p = subprocess.run([PROG, *args], input=data, stdin=stdin, stdout=stdout,
+    p = subprocess.run([*COMMAND, *args], input=data, stdin=stdin, stdout=stdout,
                        stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60, env=env)
     return (p.stdout if stdout == subprocess.PIPE else b""), p.stderr, p.returncode
 
@@ -109,7 +117,7 @@ def file_then_rest(content, offset=0):
     with tempfile.TemporaryFile() as f:
         f.write(content)
         f.seek(offset)
-        p = subprocess.run(["sh", "-c", '"$0"; s=$?; cat; exit $s', PROG], stdin=f, stdout=subprocess.PIPE,
+        p = subprocess.run(["sh", "-c", '"$@"; s=$?; cat; exit $s', "sh", *COMMAND], stdin=f, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=60)
         return p.stdout, p.stderr, p.returncode
 
@@ -161,7 +169,7 @@ def broken_pipe():
     """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter."""
     r, w = os.pipe()
     os.close(r)
-    p = subprocess.run([PROG], input=b"17 5\n", stdout=w, stderr=subprocess.PIPE, timeout=60)
+    p = subprocess.run(COMMAND, input=b"17 5\n", stdout=w, stderr=subprocess.PIPE, timeout=60)
     os.close(w)
     return b"", p.stderr, p.returncode
 
@@ -171,7 +179,7 @@ check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPI
 
 def run_fed(chunks, pause=0.0, preexec=None):
     """Runs the program while a second thread writes `chunks` into its input, one write each."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, preexec_fn=preexec)
 
     def feed():
@@ -201,7 +209,9 @@ def out_of_memory():
     return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
-if not SANITIZED:  # the sanitizers reserve more address space than the cap allows
+if WRAPPER:
+    print(f"SKIP {NAME}: out of memory (the emulator maps the program within the cap itself)")
+elif not SANITIZED:  # the sanitizers reserve more address space than the cap allows
     check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
 
 
@@ -226,7 +236,7 @@ check("one block", *arrival(medium, [len(medium)]), medium_rem, b"", 0)
 
 def answer_while_open():
     """The line comes once the modulus token has ended, while the input stays open."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
         p.stdin.write(b"17 5")

@@ -5,15 +5,20 @@ An example block holds commands after "$ " and the lines they print, stdout and 
 together. A command that is a bare program name is typed at a terminal: its next line is what
 the user types.
 
-Usage: examples.py SOURCE_DIR BUILD_DIR
+Usage: examples.py SOURCE_DIR BUILD_DIR [--wrapper=COMMAND]
+
+With --wrapper the commands find, in place of each program, a script that starts it as
+COMMAND PROGRAM (an emulator).
 """
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
 
 SOURCE, BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
+WRAPPER = next((a[10:] for a in sys.argv[3:] if a.startswith("--wrapper=")), None)
 PROGRAMS = ("leftrem", "rightrem")
 
 
@@ -44,13 +49,24 @@ def examples(lines):
     return out
 
 
-env = dict(os.environ)
-env["PATH"] = os.pathsep.join(
-    [os.path.join(BUILD, p) for p in PROGRAMS] + [env.get("PATH", "")])
+def program_dirs(scratch):
+    """The folders that hold what the commands run by the programs' names."""
+    if WRAPPER is None:
+        return [os.path.join(BUILD, p) for p in PROGRAMS]
+    for p in PROGRAMS:
+        script = os.path.join(scratch, p)
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nexec {WRAPPER} {shlex.quote(os.path.join(BUILD, p, p))} "$@"\n')
+        os.chmod(script, 0o755)
+    return [scratch]
+
+
 sources = [("README", b) for b in readme_blocks()]
 sources += [(f"{p}.1", b) for p in PROGRAMS for b in man_blocks(p)]
 passed = failed = 0
-with tempfile.TemporaryDirectory() as work:
+with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as scratch:
+    env = dict(os.environ)
+    env["PATH"] = os.pathsep.join(program_dirs(scratch) + [env.get("PATH", "")])
     for where, block in sources:
         for command, typed, want in examples(block):
             p = subprocess.run(["sh", "-c", command], input=(typed or "").encode(), cwd=work,

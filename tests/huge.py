@@ -4,13 +4,17 @@
 The number is one block of digits repeated k times, so N = B * (1 + 10^L + ... + 10^(L(k-1)))
 and N mod m follows from that geometric series, summed term by term modulo m.
 
-Usage: huge.py PROGRAM
+Usage: huge.py PROGRAM [--wrapper=COMMAND]
+
+With --wrapper the program runs as COMMAND PROGRAM (an emulator).
 """
 import random
+import shlex
 import subprocess
 import sys
 
 PROG = sys.argv[1]
+WRAPPER = [w for a in sys.argv[2:] if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
 L = 1 << 20
 K = (1 << 31) // L + 3  # 2^31 + 3 MiB digits
 MODULI = [2147483647, -2147483648, 999999937]
@@ -27,7 +31,7 @@ for m in MODULI:
     for _ in range(K):
         want = (want * step + b) % mag
 
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen([*WRAPPER, PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     data = block.encode()
     for _ in range(K):

@@ -2,22 +2,26 @@
 """Installs to a scratch prefix, runs the installed programs and reads the installed pages;
 then builds the TGZ and DEB packages and checks that they hold the same files.
 
-Usage: install_test.py BUILD_DIR
+Usage: install_test.py BUILD_DIR [--wrapper=COMMAND]
+
+With --wrapper the installed programs run as COMMAND PROGRAM (an emulator).
 """
 import glob
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
 
 BUILD = sys.argv[1]
+WRAPPER = [w for a in sys.argv[2:] if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
 failed = []
 with tempfile.TemporaryDirectory() as prefix:
     subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
     for prog in ("leftrem", "rightrem"):
         exe = os.path.join(prefix, "bin", prog)
-        p = subprocess.run([exe], input=b"100 7\n", capture_output=True)
+        p = subprocess.run([*WRAPPER, exe], input=b"100 7\n", capture_output=True)
         if (p.stdout, p.stderr, p.returncode) != (b"2\n", b"", 0):
             failed.append(f"{exe}: {p}")
         page = os.path.join(prefix, "share", "man", "man1", prog + ".1")

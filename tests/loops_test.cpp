@@ -2,9 +2,12 @@
 // kernel against the plain per-byte loop it must match bit for bit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "common/builtins.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "leftrem/fold.hpp"
@@ -108,7 +111,7 @@ TEST(Reducer, ExactOverTheWholeNumeratorRange) {
     for (std::uint64_t e : {0ull, 1ull, 8ull, 16ull, 512ull, 2048ull, 123457ull}) {
       mpz_t p;
       mpz_init(p);
-      mpz_ui_pow_ui(p, 10, e);
+      mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(e));  // e is small
       EXPECT_EQ(red.pow10(e), mpz_fdiv_ui(p, m)) << "10^" << e << " mod " << m;
       mpz_clear(p);
     }
@@ -131,6 +134,24 @@ std::vector<std::size_t> edge_lengths() {
   }
   n.push_back(2 * 2048 + 1);
   return n;
+}
+
+// The kernels on offer follow from the build and the CPU, and the fastest is the one that runs.
+// REMTOOLS_EXPECT_KERNEL, when set, names the kernel the caller knows this machine must run.
+TEST(Kernels, TheFastestBuiltKernelRuns) {
+  std::vector<kernel> want = {kernel::portable};
+#if defined(REMTOOLS_HAVE_NEON)
+  want.push_back(kernel::neon);
+#elif defined(REMTOOLS_HAVE_AVX2)
+  if (remtools::cpu_supports_avx2()) want.push_back(kernel::avx2);
+#endif
+  const auto got = remtools::available_kernels();
+  EXPECT_EQ(std::vector<kernel>(got.begin(), got.end()), want);
+  EXPECT_EQ(remtools::best_kernel(), want.back());
+  std::cout << "best kernel: " << remtools::kernel_name(remtools::best_kernel()) << '\n';
+  if (const char* expected = std::getenv("REMTOOLS_EXPECT_KERNEL")) {
+    EXPECT_STREQ(remtools::kernel_name(remtools::best_kernel()), expected);
+  }
 }
 
 TEST(Kernels, MatchThePlainLoopsAtEdgeLengths) {

@@ -1,4 +1,4 @@
-#include "leftrem/fold_avx2.hpp"
+#include "leftrem/avx2/fold.hpp"
 
 #include <immintrin.h>
 

@@ -1,8 +1,10 @@
-#include "common/scan_avx2.hpp"
+#include "common/avx2/scan.hpp"
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+#include "common/builtins.hpp"
 
 namespace remtools {
 namespace {
@@ -23,13 +25,13 @@ std::size_t find_nondigit_avx2(const char* p, std::size_t n) noexcept {
     const std::uint32_t lo = digit_mask(p + i);
     const std::uint32_t hi = digit_mask(p + i + 32);
     if ((lo & hi) != 0xffffffffu) {
-      if (lo != 0xffffffffu) return i + static_cast<std::size_t>(__builtin_ctz(~lo));
-      return i + 32 + static_cast<std::size_t>(__builtin_ctz(~hi));
+      if (lo != 0xffffffffu) return i + static_cast<std::size_t>(count_trailing_zeros(~lo));
+      return i + 32 + static_cast<std::size_t>(count_trailing_zeros(~hi));
     }
   }
   for (; i + 32 <= n; i += 32) {
     const std::uint32_t m = digit_mask(p + i);
-    if (m != 0xffffffffu) return i + static_cast<std::size_t>(__builtin_ctz(~m));
+    if (m != 0xffffffffu) return i + static_cast<std::size_t>(count_trailing_zeros(~m));
   }
   for (; i < n; ++i) {
     if (static_cast<unsigned char>(p[i] - '0') > 9) return i;

@@ -1,4 +1,4 @@
-#include "rightrem/weigh_avx2.hpp"
+#include "rightrem/avx2/weigh.hpp"
 
 #include <immintrin.h>
 

@@ -1,0 +1,14 @@
+// Advanced SIMD digit parsing for leftrem; every AArch64 CPU runs it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace leftrem {
+
+// out[g] = the value of the sixteen digits at p + 16 g, for g < groups; each is below 10^16.
+// Precondition: the 16 * groups bytes at p are all '0' ... '9'.
+void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
+                                     std::uint64_t* out) noexcept;
+
+}  // namespace leftrem

@@ -1,0 +1,13 @@
+// Advanced SIMD block sums for rightrem; every AArch64 CPU runs them.
+#pragma once
+
+#include <cstdint>
+
+namespace rightrem {
+
+// Sum over i < 64 of (the value of the eight digits at p + 8 i) * weights[i].
+// Preconditions: the 512 bytes at p are all '0' ... '9'; every weight is below 2^31, so the
+// sum stays below 64 * 10^8 * 2^31 < 2^64.
+std::uint64_t weigh_block_neon(const char* p, const std::uint64_t* weights) noexcept;
+
+}  // namespace rightrem
