@@ -1,8 +1,11 @@
 // Loaded with LD_PRELOAD by the end-to-end tests to make read(2) and write(2) misbehave:
 //   FAULT_READ_EIO_AFTER=N  reads from fd 0 fail with EIO once N bytes have come through;
 //   FAULT_EINTR=1           every other read from fd 0 and write to fd 1 fails with EINTR;
-//   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time.
+//   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time;
+//   FAULT_TRUNCATE_ON_SEEK=PATH  the first lseek(2) that moves fd 0 first cuts the file at PATH
+//                                to nothing, as if another process shrank it at that moment.
 #include <dlfcn.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,4 +62,26 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
     if (short_writes && n > 1) n = 1;
   }
   return real(fd, buf, n);
+}
+
+namespace {
+
+off_t seek(const char* name, int fd, off_t offset, int whence) {
+  const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, name));
+  static const char* cut = std::getenv("FAULT_TRUNCATE_ON_SEEK");
+  if (fd == 0 && cut != nullptr && !(whence == SEEK_CUR && offset == 0)) {
+    truncate(cut, 0);
+    cut = nullptr;
+  }
+  return real(fd, offset, whence);
+}
+
+}  // namespace
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+  return seek("lseek", fd, offset, whence);
+}
+
+extern "C" off_t lseek64(int fd, off_t offset, int whence) {
+  return seek("lseek64", fd, offset, whence);
 }
