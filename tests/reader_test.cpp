@@ -301,19 +301,23 @@ TEST_F(MappedFile, CutShortBeforeTheScan) {
   EXPECT_EQ(f->error_number, EIO);
 }
 
+// Cut to nothing, or partway through the number so that the loop first runs over pages that
+// are still there.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
   for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
-    SCOPED_TRACE("from offset " + std::to_string(offset));
-    write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
-    remtools::fd_source src(fd_);
-    remtools::input in;
-    ASSERT_FALSE(in.read(src).has_value());
-    ASSERT_EQ(::ftruncate(fd_, 0), 0);
-    std::int32_t r = 0;
-    const auto f = in.run(byte_sum, r);
-    ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(f->what, fault::cannot_read);
-    EXPECT_EQ(f->error_number, EIO);
+    for (const std::size_t cut : {std::size_t{0}, offset + (3 << 20) + 123}) {
+      SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
+      write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
+      remtools::fd_source src(fd_);
+      remtools::input in;
+      ASSERT_FALSE(in.read(src).has_value());
+      ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+      std::int32_t r = 0;
+      const auto f = in.run(byte_sum, r);
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(f->what, fault::cannot_read);
+      EXPECT_EQ(f->error_number, EIO);
+    }
   }
 }
 
