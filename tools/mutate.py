@@ -102,17 +102,22 @@ class Workspace:
 
     def test(self):
         """(passed, what failed)."""
-        cmd = ["ctest", "--test-dir", self.build, "-LE", "slow", "--stop-on-failure",
-               "-j", str(self.args.test_jobs), "--timeout", str(self.args.timeout)]
+        cmd = ["ctest", "--test-dir", self.build, "-LE", "slow", "-j", str(self.args.test_jobs),
+               "--timeout", str(self.args.timeout)]
+        if not self.args.every_failure:
+            cmd.append("--stop-on-failure")
         try:
             p = self._run(cmd, timeout=self.args.timeout * 20)
         except subprocess.TimeoutExpired:
             return False, "(the whole suite timed out)"
         if p.returncode == 0:
             return True, ""
-        failed = [f"{name} ({how.strip('* ')})" for name, how in
-                  re.findall(r"Test\s+#\d+: (\S+) [ .]*(.*\*\*\*\S+)", p.stdout)]
-        return False, ", ".join(failed[:3]) or "ctest failed"
+        failed = [f"{name} ({how.replace('***', ' ').strip()})" for name, how in
+                  re.findall(r"Test\s+#\d+: (\S+) [ .]*(.*?)\s+[\d.]+ sec", p.stdout)
+                  if how.strip() != "Passed"]
+        if not self.args.every_failure:
+            failed = failed[:3]
+        return False, ", ".join(failed) or "ctest failed"
 
     def try_mutant(self, m):
         """(status, detail) for mutant `m`, the copy restored afterwards."""
@@ -142,6 +147,8 @@ def main():
                     help="run only mutants whose name matches NAME (a glob; repeatable)")
     ap.add_argument("--skip-equivalent", action="store_true",
                     help="do not run the mutants marked equivalent")
+    ap.add_argument("--every-failure", action="store_true",
+                    help="run the whole suite against each mutant and name every test that fails")
     ap.add_argument("--list", action="store_true", help="list the mutants and exit")
     ap.add_argument("--mutants", default=os.path.join(ROOT, "tools", "mutants.toml"))
     ap.add_argument("--source", default=ROOT, help="the tree to copy (default: this one)")
