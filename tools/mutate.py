@@ -129,7 +129,8 @@ class Workspace:
             built, log = self.compile()
             if not built:
                 errors = [line for line in log.splitlines() if "error" in line]
-                return "build failed", (errors[0] if errors else log[-300:]).strip()
+                detail = (errors[0] if errors else log[-300:]).strip()
+                return "build failed", detail.replace(self.src + os.sep, "")
             passed, failed = self.test()
             return ("survived", "") if passed else ("killed", failed)
         finally:
