@@ -32,6 +32,8 @@ def err(text):
     return f"{NAME}: {text}\n".encode()
 
 
+LONGEST_TOKEN = b"\x01\x1b\x7f\x80\x9b\xc0\xdf\xff" + bytes(range(0xe0, 0x100))
+
 # (case, stdin, stdout, stderr, exit status)
 TABLE = [
     ("one line", b"17 5\n", b"2\n", b"", 0),
@@ -65,6 +67,13 @@ TABLE = [
     ("out of range below", b"17 -2147483649", b"", err("modulus out of range: -2147483649"), 1),
     ("modulus is zero", b"17 0", b"", err("modulus is zero"), 1),
     ("modulus is minus zero", b"17 -000", b"", err("modulus is zero"), 1),
+    # The widest lines: the largest result, the most negative one (each byte of the number
+    # counts as its signed code minus 48, so these spell the digits of -2147483647), and the
+    # longest diagnostic, a whole excerpt of bytes that each take four characters.
+    ("largest result", b"2147483647 -2147483648", b"2147483647\n", b"", 0),
+    ("most negative result", b"./,),(-*,) -2147483648", b"-2147483647\n", b"", 0),
+    ("longest diagnostic", b"17 " + LONGEST_TOKEN + b" 5\n", b"",
+     err("invalid modulus: " + "".join(f"\\x{c:02x}" for c in LONGEST_TOKEN)), 1),
 ]
 
 results = []
@@ -133,6 +142,33 @@ check("mapped file from its offset", *file_then_rest(b"x" * 5000 + big + b" 9999
 check("mapped file without a modulus", *file_then_rest(big + b"\n\n"), b"",
       err("missing modulus"), 1)
 
+# Before the offset stand valid lines, so a mapping from the file's start or from the offset's
+# page start gives another line; the file ends inside a page, on a page boundary, or one byte
+# past one.
+PAGE = os.sysconf("SC_PAGE_SIZE")
+for offset in (5, 5000):
+    before = (b"17 5\n" * 1000)[:offset]
+    check(f"mapped file from offset {offset}, valid lines before it",
+          *file_then_rest(before + big + b" 999999937\nrest", offset), big_rem + b"\nrest", b"", 0)
+    for end_in_page in (0, 1):
+        tail = b" 999999937"
+        n = 1_000_000 - (offset + 1_000_000 + len(tail) - end_in_page) % PAGE
+        digits = number[:n]
+        content = before + digits.encode() + tail
+        assert len(content) % PAGE == end_in_page
+        check(f"mapped file from offset {offset}, modulus ending {end_in_page} into a page",
+              *file_then_rest(content, offset), b"%d\n" % mod(digits, 999999937), b"", 0)
+
+
+def cut_short_under_the_loop():
+    """The file shrinks after the scan, when the reader moves the descriptor past the modulus:
+    the pages under the loop are gone."""
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(b"x" * 5000 + big + b" 7\nrest")
+        f.flush()
+        f.seek(5000)
+        return run(stdin=f, faults={"FAULT_TRUNCATE_ON_SEEK": f.name})
+
 fd = os.open("/", os.O_RDONLY)
 check("stdin is a directory", *run(stdin=fd), b"",
       err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
@@ -156,6 +192,7 @@ check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
 check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
                                             faults={"FAULT_READ_EIO_AFTER": "5003"}),
       b"", EIO_TEXT, 1)
+check("mapped file cut short under the loop", *cut_short_under_the_loop(), b"", EIO_TEXT, 1)
 check("read error after the answer is known", *run(data=b"100 7\nmore",
                                                    faults={"FAULT_READ_EIO_AFTER": "6"}),
       b"2\n", b"", 0)
@@ -322,7 +359,7 @@ def cut_between_scan_and_fold(cut, digits, env=None, preexec=None):
         f.write(digits + b" 7\n")
         f.flush()
         f.seek(0)
-        faults = {"FAULT_TRUNCATE_FILE": f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))}
+        faults = {"FAULT_TRUNCATE_ON_SEEK": f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))}
         return run(stdin=f, preexec=preexec, faults=dict(faults, **(env or {})))
 
 

@@ -1,15 +1,16 @@
 // Loaded with LD_PRELOAD by the end-to-end tests to make read(2) and write(2) misbehave:
 //   FAULT_READ_EIO_AFTER=N  reads from fd 0 fail with EIO once N bytes have come through;
 //   FAULT_EINTR=1           every other read from fd 0 and write to fd 1 fails with EINTR;
-//   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time.
-//   FAULT_TRUNCATE_FILE=PATH and FAULT_TRUNCATE_AT=N
-//                           the first forward seek on fd 0 first cuts PATH to N bytes: the
-//                           moment after a mapped number has been scanned and before it is
-//                           folded;
+//   FAULT_SHORT_WRITES=1    writes to fd 1 take one byte at a time;
+//   FAULT_TRUNCATE_ON_SEEK=PATH  the first lseek(2) that moves fd 0 first cuts the file at PATH
+//                                to FAULT_TRUNCATE_AT bytes (0 unless set), as if another
+//                                process shrank it at that moment: after a mapped number has
+//                                been scanned and before it is folded;
 //   FAULT_SIGBUS_SELF=1     once a SIGBUS handler is installed, the process sends itself SIGBUS,
 //                           as another process could while a mapped file is read.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,15 +69,27 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
   return real(fd, buf, n);
 }
 
-extern "C" off_t lseek(int fd, off_t offset, int whence) {
-  static const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, "lseek"));
-  static const char* path = std::getenv("FAULT_TRUNCATE_FILE");
-  static bool done = false;
-  if (fd == 0 && path != nullptr && !done && whence == SEEK_CUR && offset > 0) {
-    done = true;
-    if (truncate(path, static_cast<off_t>(setting("FAULT_TRUNCATE_AT"))) != 0) std::abort();
+namespace {
+
+off_t seek(const char* name, int fd, off_t offset, int whence) {
+  const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, name));
+  static const char* cut = std::getenv("FAULT_TRUNCATE_ON_SEEK");
+  if (fd == 0 && cut != nullptr && !(whence == SEEK_CUR && offset == 0)) {
+    const long at = setting("FAULT_TRUNCATE_AT");
+    if (truncate(cut, at < 0 ? 0 : static_cast<off_t>(at)) != 0) std::abort();
+    cut = nullptr;
   }
   return real(fd, offset, whence);
+}
+
+}  // namespace
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+  return seek("lseek", fd, offset, whence);
+}
+
+extern "C" off_t lseek64(int fd, off_t offset, int whence) {
+  return seek("lseek64", fd, offset, whence);
 }
 
 extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {

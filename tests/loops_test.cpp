@@ -27,6 +27,13 @@ void expect_consistent(const std::string& s, std::int32_t b) {
   const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
   const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
   const auto v = view(s);
+  // The kernels' precondition: both runs of digits exactly as long as they are. A run reported
+  // too short hides behind the plain loop, which gives the same result.
+  const std::size_t first_other = s.find_first_not_of("0123456789");
+  const std::size_t last_other = s.find_last_not_of("0123456789");
+  ASSERT_EQ(v.leading_digits(), first_other == std::string::npos ? s.size() : first_other);
+  ASSERT_EQ(v.trailing_digits(),
+            last_other == std::string::npos ? s.size() : s.size() - 1 - last_other);
   ASSERT_EQ(remtools::find_nondigit_swar(s.data(), s.size()), v.leading_digits());
   for (const kernel k : remtools::available_kernels()) {
     ASSERT_EQ(leftrem::fold_remainder(v, b, k), left) << remtools::kernel_name(k);

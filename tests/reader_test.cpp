@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -168,8 +170,8 @@ TEST(Reader, ReadErrorsAnywhereBeforeTheAnswer) {
   EXPECT_EQ(parsed.modulus(), 678);
 }
 
-// A regular file large enough to be mapped: the same rules, and a file cut short under the
-// loop is a read failure, not a crash.
+// A regular file large enough to be mapped: the same rules from wherever the descriptor stands,
+// and a file cut short under the reader or the loop is a read failure, not a crash.
 class MappedFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,16 +182,25 @@ class MappedFile : public ::testing::Test {
   }
   void TearDown() override { ::close(fd_); }
 
+  // Makes `content` the whole file and stands the descriptor at `offset`.
+  void write_file(std::string_view content, std::size_t offset = 0) {
+    ASSERT_EQ(::ftruncate(fd_, 0), 0);
+    ASSERT_EQ(::pwrite(fd_, content.data(), content.size(), 0),
+              static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(::lseek(fd_, static_cast<off_t>(offset), SEEK_SET), static_cast<off_t>(offset));
+  }
+
   // Writes the parts as the whole file and reads it from its start into `in_`.
   std::optional<failure> read_file(std::initializer_list<std::string_view> parts) {
     std::string content;
     for (const std::string_view part : parts)
       content += part;
-    EXPECT_EQ(::write(fd_, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    EXPECT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+    write_file(content);
     remtools::handle_source src(fd_);
     return in_.read(src);
   }
+
+  std::size_t position() const { return static_cast<std::size_t>(::lseek(fd_, 0, SEEK_CUR)); }
 
   int fd_ = -1;
   remtools::input in_;
@@ -202,6 +213,16 @@ std::int32_t byte_sum(const remtools::digit_string& a, std::int32_t) noexcept {
   return sum;
 }
 
+const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+// Digits that change along the number, so that a window shifted by any amount reads another one.
+std::string varied_digits(std::size_t n) {
+  std::string s(n, '0');
+  for (std::size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>('0' + (i * 7 + i / 10) % 10);
+  return s;
+}
+
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
@@ -209,7 +230,7 @@ TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   EXPECT_EQ(in_.number().leading_digits(), digits.size());
   EXPECT_EQ(in_.modulus(), 7);
   // Just after the modulus: the newline that ended it is left for the next reader.
-  EXPECT_EQ(::lseek(fd_, 0, SEEK_CUR), static_cast<off_t>(digits.size() + 4));
+  EXPECT_EQ(position(), digits.size() + 4);
 }
 
 TEST_F(MappedFile, ModulusRunningToTheEndOfTheFile) {
@@ -223,14 +244,111 @@ TEST_F(MappedFile, NumberRunningToTheEndOfTheFile) {
   EXPECT_EQ(f->what, fault::missing_modulus);
 }
 
-TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
-  ASSERT_FALSE(read_file({std::string(4 << 20, '9'), " 7\n"}).has_value());
-  ASSERT_EQ(::ftruncate(fd_, 0), 0);
-  std::int32_t r = 0;
-  const auto f = in_.run(byte_sum, r);
+// The input starts where the descriptor stands. Before it lie lines that are valid on their own,
+// so a mapping from the file's start or from the offset's page start reads another number; the
+// files end well inside a page, on a page boundary, or one byte past one, where a mapping that
+// is short by the offset within its page ends before the modulus does.
+TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
+  struct shape {
+    const char* name;
+    std::string head, tail;       // around the digits
+    std::size_t end_in_page;      // where the file ends within its last page; SIZE_MAX: anywhere
+    std::int32_t modulus;         // 1 for none
+    std::size_t stop_before_end;  // bytes after the reader's final position
+  };
+  const shape shapes[] = {
+      {"modulus inside, more after", " ", " 7\nrest", SIZE_MAX, 7, 5},
+      {"modulus at the last byte, on a page boundary", "\n", "\t-12", 0, -12, 0},
+      {"modulus across into a last page of one byte", " ", " 2147483647", 1, INT32_MAX, 0},
+      {"number to the end of the file", " ", "", SIZE_MAX, 1, 0},
+      {"number to the end of the file, on a page boundary", " ", "", 0, 1, 0},
+  };
+  for (const std::size_t offset :
+       {std::size_t{1}, std::size_t{1000}, page, 2 * page - 3, 2 * page + 1000}) {
+    std::string before;
+    while (before.size() < offset)
+      before += "31 7\n";
+    before.resize(offset);
+    for (const shape& s : shapes) {
+      SCOPED_TRACE(std::string(s.name) + ", from offset " + std::to_string(offset));
+      std::size_t n = 70000;  // past the smallest size that is mapped
+      if (s.end_in_page != SIZE_MAX) {
+        const std::size_t end = offset + s.head.size() + n + s.tail.size();
+        n += (s.end_in_page + page - end % page) % page;
+      }
+      const std::string digits = varied_digits(n);
+      const std::string content = before + s.head + digits + s.tail;
+      ASSERT_GE(content.size() - offset, std::size_t{64} << 10);
+      if (s.end_in_page != SIZE_MAX) {
+        ASSERT_EQ(content.size() % page, s.end_in_page);
+      }
+      write_file(content, offset);
+      remtools::handle_source src(fd_);
+      remtools::input in;
+      const std::optional<failure> f = in.read(src);
+      const std::string got(in.number().bytes().data(), in.number().size());
+      EXPECT_TRUE(got == digits) << "number of " << got.size() << " bytes, starting "
+                                 << got.substr(0, 20);
+      if (s.modulus == 1) {
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->what, fault::missing_modulus) << remtools::describe(*f);
+      } else {
+        ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+        EXPECT_EQ(in.modulus(), s.modulus);
+      }
+      EXPECT_EQ(position(), content.size() - s.stop_before_end);
+    }
+  }
+}
+
+// The mapping holds the size the file had when the source was made; a file that shrinks before
+// the scan reaches the end of that is cut short, not a number that ends early.
+TEST_F(MappedFile, CutShortBeforeTheScan) {
+  write_file(std::string(1 << 20, '9') + " 7\n");
+  remtools::handle_source src(fd_);
+  ASSERT_EQ(::ftruncate(fd_, 10), 0);
+  const auto f = in_.read(src);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->what, fault::cannot_read);
   EXPECT_EQ(f->error_number, EIO);
+}
+
+// Cut to nothing, or partway through the number so that the loop first runs over pages that
+// are still there.
+TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
+    for (const std::size_t cut : {std::size_t{0}, offset + (3 << 20) + 123}) {
+      SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
+      write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
+      remtools::handle_source src(fd_);
+      remtools::input in;
+      ASSERT_FALSE(in.read(src).has_value());
+      ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+      std::int32_t r = 0;
+      const auto f = in.run(byte_sum, r);
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(f->what, fault::cannot_read);
+      EXPECT_EQ(f->error_number, EIO);
+    }
+  }
+}
+
+// Forty bytes that each need the \\xHH form, the widest the excerpt can show.
+std::string longest_escaped_token() {
+  std::string token = "\x01\x1b\x7f\x80\x9b\xc0\xdf\xff";
+  for (int c = 0xe0; token.size() < remtools::token_excerpt::capacity; ++c)
+    token.push_back(static_cast<char>(c));
+  return token;
+}
+
+std::string escaped(const std::string& token) {
+  std::string text;
+  for (const char c : token) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    text += hex;
+  }
+  return text;
 }
 
 TEST(Report, Messages) {
@@ -255,9 +373,61 @@ TEST(Report, Messages) {
       {{fault::out_of_memory}, "out of memory reading the number"},
       {{fault::cannot_write, ENOSPC},
        std::string("cannot write standard output: ") + strerror(ENOSPC)},
+      {with_token(fault::invalid_modulus, longest_escaped_token()),
+       "invalid modulus: " + escaped(longest_escaped_token())},
   };
   for (const auto& m : messages)
     EXPECT_EQ(remtools::describe(m.f), m.text);
+}
+
+// The line as it reaches the descriptor, read back through a pipe.
+template <class Write>
+std::string written(Write write) {
+  int p[2];
+  EXPECT_EQ(::pipe(p), 0);
+  write(p[1]);
+  ::close(p[1]);
+  std::string text;
+  char block[256];
+  ssize_t got;
+  while ((got = ::read(p[0], block, sizeof block)) > 0)
+    text.append(block, static_cast<std::size_t>(got));
+  ::close(p[0]);
+  return text;
+}
+
+// The longest diagnostic: the longest message that carries a token, with a whole excerpt of
+// bytes that each take four characters, ends with its newline.
+TEST(Report, LongestDiagnosticIsWhole) {
+  failure f{fault::invalid_modulus};
+  for (const char c : longest_escaped_token())
+    f.token.push(c);
+  ASSERT_TRUE(f.token.full());
+  for (const std::string prog : {"rightrem", "leftrem"}) {
+    std::string text = written([&](int fd) {
+      const int saved = ::dup(STDERR_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      EXPECT_EQ(remtools::report(prog, f), 1);
+      ::dup2(saved, STDERR_FILENO);
+      ::close(saved);
+    });
+    EXPECT_EQ(text, prog + ": invalid modulus: " + escaped(longest_escaped_token()) + "\n");
+  }
+}
+
+// Every length of result line, each sign, up to the widest: a minus sign and ten digits.
+TEST(Report, ResultLinesOfEveryWidth) {
+  std::vector<std::int32_t> values = {0, INT32_MAX, -INT32_MAX, INT32_MIN};
+  for (std::int64_t v = 9; v < INT32_MAX; v = v * 10 + 9) {
+    values.push_back(static_cast<std::int32_t>(v));
+    values.push_back(static_cast<std::int32_t>(-v));
+  }
+  for (const std::int32_t r : values) {
+    std::optional<failure> f;
+    EXPECT_EQ(written([&](int fd) { f = remtools::write_result_line(fd, r); }),
+              std::to_string(r) + "\n");
+    EXPECT_FALSE(f.has_value());
+  }
 }
 
 }  // namespace
