@@ -6,6 +6,7 @@
 
 #include "common/cpu.hpp"
 #include "common/digit_string.hpp"
+#include "common/packed.hpp"
 
 namespace leftrem {
 
@@ -15,12 +16,17 @@ namespace leftrem {
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0) noexcept;
 
 // fold_bytes(a.bytes(), b), bit for bit, for b != 0. The leading run of digits is folded by `k`
-// sixteen digits per step; the plain loop takes the rest from the first other byte on.
+// sixteen digits per step, in parts over the workers when it is long; the plain loop takes the
+// rest from the first other byte on.
 std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept;
 
 inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return fold_remainder(a, b, remtools::best_kernel());
 }
+
+// The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
+// blocks are folded in base 10^19, the plain loop takes the rest.
+std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace leftrem

@@ -3,5 +3,5 @@
 #include "rightrem/weigh.hpp"
 
 int main() {
-  return remtools::run_program("rightrem", rightrem::weigh_remainder);
+  return remtools::run_program("rightrem", {rightrem::weigh_remainder, rightrem::weigh_packed});
 }

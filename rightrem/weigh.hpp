@@ -6,6 +6,7 @@
 
 #include "common/cpu.hpp"
 #include "common/digit_string.hpp"
+#include "common/packed.hpp"
 
 namespace rightrem {
 
@@ -17,12 +18,17 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
                          std::int32_t t = 1) noexcept;
 
 // weigh_bytes(a.bytes(), b), bit for bit, for b != 0. The trailing run of digits is weighed by
-// `k` in blocks of 512 digits; the plain loop takes the rest from the last other byte back.
+// `k` in blocks of 512 digits, in parts over the workers when it is long; the plain loop takes
+// the rest from the last other byte back.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept;
 
 inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return weigh_remainder(a, b, remtools::best_kernel());
 }
+
+// The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
+// trailing packed blocks weighed from the end, then the plain loop for the rest.
+std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace rightrem

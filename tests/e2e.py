@@ -239,10 +239,11 @@ def run_fed(chunks, pause=0.0, preexec=None):
 
 
 def out_of_memory():
-    """A number larger than the address space allowed, fed from a generator through a pipe."""
-    limit = 256 << 20
+    """A number whose packed store (0.42 bytes a digit) is larger than the address space
+    allowed, fed from a generator through a pipe."""
+    limit = 128 << 20
     block = b"1234567890" * 100_000
-    chunks = [block] * (2 * limit // len(block)) + [b" 7\n"]
+    chunks = [block] * (3 * limit // len(block)) + [b" 7\n"]
     return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
@@ -379,8 +380,8 @@ def sigbus_sent_while_mapped():
         f.write(big + b" 7\n")
         f.seek(0)
         # The sanitizers would take the signal for their own report.
-        return run(stdin=f, faults={"FAULT_SIGBUS_SELF": "1",
-                                    "ASAN_OPTIONS": "handle_sigbus=0"})
+        return run(stdin=f, faults={"FAULT_SIGBUS_SELF": "1", "ASAN_OPTIONS": "handle_sigbus=0",
+                                    "TSAN_OPTIONS": "handle_sigbus=0"})
 
 
 def open_pipe(data):
@@ -425,10 +426,46 @@ HOSTILE = [
      b"", err("modulus out of range: 0...2147483648"), 1),
 ]
 if not SANITIZED:  # the sanitizers reserve more address space than the limit allows
+    # The store takes 8 bytes for 19 digits: 0.4 of the limit holds 0.95 of it in digits.
     LIMIT = 320 << 20
-    SIZE = LIMIT * 2 // 5
+    SIZE = LIMIT * 2 // 5 * 19 // 8
     HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
                     b"%d\n" % mod(("1234567890" * (SIZE // 10 + 1))[:SIZE], 7), b"", 0))
+
+# A mapped number long enough to be split over the CPUs that the process may use: the same line
+# on one CPU and on several, and a cut while the threads read it is still the read failure.
+CPUS = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else []
+split_digits = (number * 30)[:30_000_003].encode()
+split_mixed = split_digits[:20_000_000] + b"-" + split_digits[20_000_001:]
+
+
+def on_cpus(count, digits, modulus, faults=None, cut=None):
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(digits + b" %d\n" % modulus)
+        f.flush()
+        f.seek(0)
+        if cut is not None:
+            faults = {"FAULT_TRUNCATE_ON_SEEK": f.name, "FAULT_TRUNCATE_AT": str(cut)}
+        return run(stdin=f, faults=faults,
+                   preexec=lambda: os.sched_setaffinity(0, CPUS[:count]))
+
+
+if CPUS:
+    want = b"%d\n" % mod(split_digits.decode(), 2147483647)
+    for count in sorted({1, 2, 3, 7, len(CPUS)}):
+        if count <= len(CPUS):
+            HOSTILE.append((f"a long mapped number on {count} CPUs",
+                            lambda c=count: on_cpus(c, split_digits, 2147483647), want, b"", 0))
+    # With a byte that is not a digit, the line on one CPU is the reference.
+    mixed_want = on_cpus(1, split_mixed, -999999937)[0]
+    for count in sorted({2, 3, 7, len(CPUS)}):
+        if count <= len(CPUS):
+            HOSTILE.append((f"a long mapped number with a sign inside on {count} CPUs",
+                            lambda c=count: on_cpus(c, split_mixed, -999999937), mixed_want, b"",
+                            0))
+    HOSTILE.append(("a mapped file cut while the threads read it",
+                    lambda: on_cpus(len(CPUS), split_digits, 7, cut=len(split_digits) // 2 // PAGE * PAGE),
+                    b"", EIO_TEXT, 1))
 
 for case, produce, out, err_text, status in HOSTILE:
     check(case, *produce(), out, err_text, status)
