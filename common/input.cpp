@@ -110,6 +110,56 @@ std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
   return finish_modulus(src, parser);
 }
 
+std::optional<failure> input::read_and_run(byte_source& src, const method& m,
+                                           std::int32_t& r) noexcept {
+  if (m.over_digits != nullptr) {
+    if (const file_mapping mapping = src.map_remaining(); !mapping.empty()) {
+      std::optional<failure> f;
+      if (read_in_one_pass(src, mapping, m, r, f)) return f;
+    }
+  }
+  if (auto f = read(src)) return f;
+  return run(m, r);
+}
+
+// True when done, with `f` set on a failure. The file's last 4 KiB must end with whitespace, a
+// modulus, whitespace and the number's last byte; the number is then what lies before, if it is
+// digits only, which m.over_digits tells as it goes.
+bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
+                             std::int32_t& r, std::optional<failure>& f) noexcept {
+  const char* data = m.data();
+  const std::size_t size = m.size();
+  const std::size_t lowest = size > 4096 ? size - 4096 : 0;
+  std::size_t i = size;
+  const auto back_over = [&](bool space) noexcept {
+    while (i > lowest && is_space(data[i - 1]) == space)
+      --i;
+    return i > lowest;
+  };
+  if (!back_over(true) || !back_over(false) || !back_over(true)) return false;
+  const std::size_t end = i;
+  modulus_parser parser;
+  const char* stop = parser.feed(data + end, data + size);
+  if (!parser.decided() || parser.refusal()) return false;
+  const auto used = static_cast<std::size_t>(stop - data);
+
+  std::optional<std::int32_t> result;
+  auto one_pass = [&]() noexcept -> std::size_t {
+    const std::size_t start = skip_space(data, 0, end);
+    result = way.over_digits({data + start, end - start}, parser.value());
+    return used;  // whatever the outcome, it was decided by these bytes
+  };
+  if (const int e = m.guard(one_pass)) {
+    f = failure{fault::cannot_read, e};
+    return true;
+  }
+  if (!result) return false;
+  r = *result;
+  modulus_ = parser.value();
+  src.reposition(static_cast<std::int64_t>(used));
+  return true;
+}
+
 std::optional<failure> input::read_packed(byte_source& src) noexcept {
   byte_buffer block;
   const std::size_t hint = src.remaining_hint();

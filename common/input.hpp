@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/buffer.hpp"
 #include "common/digit_string.hpp"
@@ -38,9 +39,12 @@ class input {
 
   // A program's remainder loop, over either form of the number; both give the result of its
   // plain per-byte loop over the number's bytes.
+  // over_digits gives the result for bytes that are all digits, in one pass, and nothing for
+  // any others; it may be null.
   struct method {
     std::int32_t (*over_bytes)(const digit_string&, std::int32_t) noexcept;
     std::int32_t (*over_packed)(const packed_number&, std::int32_t) noexcept;
+    std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept;
   };
 
   // r = the method's result for the number and the modulus. If the number lies in a mapped
@@ -48,9 +52,17 @@ class input {
   // a crash or another number's result.
   std::optional<failure> run(const method& m, std::int32_t& r) const noexcept;
 
+  // read(src), then run(m, r); but a mapped file that holds just the number, the modulus and
+  // whitespace, as most do, is read in one pass: the modulus is taken from the file's end, and
+  // the number checked and reduced at once by m.over_digits. Any other file takes the two
+  // passes of read and run, with the same results.
+  std::optional<failure> read_and_run(byte_source& src, const method& m, std::int32_t& r) noexcept;
+
  private:
   std::optional<failure> read_mapped(byte_source& src, file_mapping m, bool& fell_back) noexcept;
   std::optional<failure> read_packed(byte_source& src) noexcept;
+  bool read_in_one_pass(byte_source& src, const file_mapping& m, const method& way, std::int32_t& r,
+                        std::optional<failure>& f) noexcept;
   std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;
 
   file_mapping mapping_;

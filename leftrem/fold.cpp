@@ -6,9 +6,10 @@
 
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
-#include "common/parallel.hpp"
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
+#include "common/scan.hpp"
+#include "common/split.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
 #endif
@@ -27,7 +28,7 @@ constexpr std::size_t chains = 8;             // independent Horner chains
 
 constexpr std::size_t batch = group * groups_per_batch;
 // Eight interleaved streams are more than the hardware prefetcher keeps ahead of.
-constexpr std::ptrdiff_t prefetch_distance = 2048;
+constexpr std::ptrdiff_t prefetch_distance = std::ptrdiff_t{64} << 10;
 
 using parse_groups = void (*)(const char*, std::size_t, std::uint64_t*) noexcept;
 
@@ -127,28 +128,6 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
   return r;
 }
 
-// The value of `units` units of `digits` digits each, mod m, where fold(from, to) gives that of
-// units [from, to): in parts over the workers, combined in base 10^(digits that follow).
-template <class Fold>
-std::uint64_t fold_in_parts(std::size_t units, std::size_t digits, const reducer& red,
-                            Fold& fold) noexcept {
-  const std::size_t parts = remtools::split_parts(std::uint64_t{units} * digits);
-  if (parts == 1) return fold(0, units);
-  std::array<std::uint64_t, remtools::most_parts> part_value;
-  auto fold_part = [&](std::size_t i) noexcept {
-    part_value[i] =
-        fold(remtools::part_begin(units, parts, i), remtools::part_begin(units, parts, i + 1));
-  };
-  remtools::run_parallel(parts, fold_part);
-  std::uint64_t r = 0;
-  for (std::size_t i = 0; i < parts; ++i) {
-    const std::size_t length =
-        remtools::part_begin(units, parts, i + 1) - remtools::part_begin(units, parts, i);
-    r = red.reduce(red.multiply(r, red.pow10(std::uint64_t{length} * digits)) + part_value[i]);
-  }
-  return r;
-}
-
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -168,8 +147,22 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
   auto fold = [&](std::size_t from, std::size_t to) noexcept {
     return fold_digit_groups(bytes.data() + from * group, to - from, red, parse);
   };
-  const std::uint64_t r = fold_in_parts(groups, group, red, fold);
+  const std::uint64_t r = remtools::reduce_in_parts(groups, group, red, fold);
   return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
+}
+
+std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
+  const std::size_t groups = a.size() / group;
+  const std::span<const char> rest = a.subspan(groups * group);
+  if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
+  const reducer red(remtools::magnitude(b));
+  const parse_groups parse = parser_for(remtools::best_kernel());
+  auto fold = [&](std::size_t from, std::size_t to) noexcept {
+    return fold_digit_groups(a.data() + from * group, to - from, red, parse);
+  };
+  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, red, fold);
+  if (!r) return std::nullopt;
+  return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
 }
 
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
@@ -180,8 +173,8 @@ std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexc
   auto fold = [&](std::size_t from, std::size_t to) noexcept {
     return fold_words(words + from, to - from, red);
   };
-  const std::uint64_t r =
-      fold_in_parts(lead * packed_number::block_words, packed_number::word_digits, red, fold);
+  const std::uint64_t r = remtools::reduce_in_parts(lead * packed_number::block_words,
+                                                    packed_number::word_digits, red, fold);
   // From the first block kept as it came on, byte by byte.
   auto x = static_cast<std::int32_t>(r);
   std::array<char, packed_number::block_size> scratch;

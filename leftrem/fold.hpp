@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/cpu.hpp"
@@ -24,6 +25,11 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
 inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return fold_remainder(a, b, remtools::best_kernel());
 }
+
+// fold_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
+// each window of the bytes is checked and folded while it is still in cache, in parts over the
+// workers; the first byte that is not a digit stops them.
+std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
 // blocks are folded in base 10^19, the plain loop takes the rest.

@@ -5,10 +5,10 @@
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
 #include "common/mul_high.hpp"
-#include "common/parallel.hpp"
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/split.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
 #endif
@@ -118,28 +118,6 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   return red.reduce(red.multiply(sum, t) + r);
 }
 
-// The value of `units` units of `digits` digits each, the last least significant, mod m, where
-// weigh(from, to) gives that of the units [from, to) counted from the end, as if they ended the
-// number: in parts over the workers, each weighed by 10^(digits of the units after it).
-template <class Weigh>
-std::uint64_t weigh_in_parts(std::size_t units, std::size_t digits, const reducer& red,
-                             Weigh& weigh) noexcept {
-  const std::size_t parts = remtools::split_parts(std::uint64_t{units} * digits);
-  if (parts == 1) return weigh(0, units);
-  std::array<std::uint64_t, remtools::most_parts> part_value;
-  auto weigh_part = [&](std::size_t i) noexcept {
-    part_value[i] =
-        weigh(remtools::part_begin(units, parts, i), remtools::part_begin(units, parts, i + 1));
-  };
-  remtools::run_parallel(parts, weigh_part);
-  std::uint64_t r = 0;
-  for (std::size_t i = 0; i < parts; ++i) {
-    const std::uint64_t after = remtools::part_begin(units, parts, i);
-    r = red.reduce(red.multiply(part_value[i], red.pow10(after * digits)) + r);
-  }
-  return r;
-}
-
 // The plain loop from block `blocks` - 1 of `a` back to its first, from the state (r, t).
 std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t blocks,
                                   std::int32_t b, std::int32_t r, std::int32_t t) noexcept {
@@ -186,16 +164,36 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
   std::uint64_t weights[chunks_per_block];
   const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
 
-  const char* end = bytes.data() + bytes.size();
+  // Block i from the start of the run, its value as if it ended the number.
+  const char* run = bytes.data() + bytes.size() - blocks * block;
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigh_digit_blocks(end - from * block, to - from, red, weights, block_step, weigh);
+    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
   };
-  const std::uint64_t r = weigh_in_parts(blocks, block, red, weigh_part);
+  const std::uint64_t r = remtools::reduce_in_parts(blocks, block, red, weigh_part);
   // The plain loop's weight after k > 0 digits is 10^k mod |b|; before any digit it is 1.
   const auto next_weight =
       blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
   return weigh_bytes(bytes.first(bytes.size() - blocks * block), b, static_cast<std::int32_t>(r),
                      next_weight);
+}
+
+std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
+  const std::size_t blocks = a.size() / block;
+  const std::span<const char> head = a.first(a.size() - blocks * block);
+  if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
+  const reducer red(remtools::magnitude(b));
+  const weigh_block weigh = block_kernel(remtools::best_kernel());
+  std::uint64_t weights[chunks_per_block];
+  const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
+  const char* run = head.data() + head.size();
+  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
+    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+  };
+  const auto r = remtools::reduce_digits_in_parts(run, blocks, block, red, weigh_part);
+  if (!r) return std::nullopt;
+  const auto next_weight =
+      blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
+  return weigh_bytes(head, b, static_cast<std::int32_t>(*r), next_weight);
 }
 
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
@@ -210,11 +208,12 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   const reducer red(remtools::magnitude(b));
   const std::int32_t tail_r = weigh_bytes(tail, b);
   const std::size_t n = a.trailing_packed() * packed_number::block_words;
-  const std::uint64_t* end = a.words().data() + a.words().size();
+  const std::uint64_t* run = a.words().data() + a.words().size() - n;
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigh_words(end - to, to - from, red);
+    return weigh_words(run + from, to - from, red);
   };
-  const std::uint64_t words_r = weigh_in_parts(n, packed_number::word_digits, red, weigh_part);
+  const std::uint64_t words_r =
+      remtools::reduce_in_parts(n, packed_number::word_digits, red, weigh_part);
   const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
                                      static_cast<std::uint64_t>(tail_r));
   const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/cpu.hpp"
@@ -26,6 +27,11 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
 inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return weigh_remainder(a, b, remtools::best_kernel());
 }
+
+// weigh_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
+// each window of the bytes is checked and weighed while it is still in cache, in parts over the
+// workers; the first byte that is not a digit stops them.
+std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
 // trailing packed blocks weighed from the end, then the plain loop for the rest.

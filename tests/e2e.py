@@ -354,14 +354,17 @@ def nonblocking_terminal():
     return out, e, p.returncode
 
 
-def cut_between_scan_and_fold(cut, digits, env=None, preexec=None):
-    """A mapped file cut to `cut` bytes once the number has been scanned, before the fold."""
+def cut_under(cut, digits, one_pass, preexec=None):
+    """A mapped file cut to `cut` bytes as it is read. A file of just the number and the
+    modulus is read in one pass, and is cut as that pass starts; one with more after the
+    modulus is scanned first, and cut between the scan and the fold."""
     with tempfile.NamedTemporaryFile() as f:
-        f.write(digits + b" 7\n")
+        f.write(digits + (b" 7\n" if one_pass else b" 7\nrest\n"))
         f.flush()
         f.seek(0)
-        faults = {"FAULT_TRUNCATE_ON_SEEK": f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))}
-        return run(stdin=f, preexec=preexec, faults=dict(faults, **(env or {})))
+        when = "FAULT_TRUNCATE_ON_GUARD" if one_pass else "FAULT_TRUNCATE_ON_SEEK"
+        return run(stdin=f, preexec=preexec,
+                   faults={when: f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))})
 
 
 def block_sigbus():
@@ -412,11 +415,13 @@ HOSTILE = [
     ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
     ("non-blocking full output pipe", nonblocking_full_output, b"2\n", b"", 0),
     ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
-    ("file cut inside the number's last page",
-     lambda: cut_between_scan_and_fold(lambda n: n - 100, last_page_digits), b"", EIO_TEXT, 1),
-    ("file cut short with SIGBUS blocked",
-     lambda: cut_between_scan_and_fold(lambda n: n // 2 // PAGE * PAGE, big, preexec=block_sigbus),
-     b"", EIO_TEXT, 1),
+    *[(f"file cut inside the number's last page, {way}",
+       lambda one=one: cut_under(lambda n: n - 100, last_page_digits, one), b"", EIO_TEXT, 1)
+      for way, one in (("one pass", True), ("two passes", False))],
+    *[(f"file cut short with SIGBUS blocked, {way}",
+       lambda one=one: cut_under(lambda n: n // 2 // PAGE * PAGE, big, one, preexec=block_sigbus),
+       b"", EIO_TEXT, 1)
+      for way, one in (("one pass", True), ("two passes", False))],
     ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"", b"", -signal.SIGBUS),
     ("invalid modulus on an open pipe", lambda: open_pipe(b"17 x"), b"",
      err("invalid modulus: x"), 1),
@@ -439,13 +444,15 @@ split_digits = (number * 30)[:30_000_003].encode()
 split_mixed = split_digits[:20_000_000] + b"-" + split_digits[20_000_001:]
 
 
-def on_cpus(count, digits, modulus, faults=None, cut=None):
+def on_cpus(count, digits, modulus, cut=None, trailer=b""):
     with tempfile.NamedTemporaryFile() as f:
-        f.write(digits + b" %d\n" % modulus)
+        f.write(digits + b" %d\n" % modulus + trailer)
         f.flush()
         f.seek(0)
+        faults = None
         if cut is not None:
-            faults = {"FAULT_TRUNCATE_ON_SEEK": f.name, "FAULT_TRUNCATE_AT": str(cut)}
+            when = "FAULT_TRUNCATE_ON_SEEK" if trailer else "FAULT_TRUNCATE_ON_GUARD"
+            faults = {when: f.name, "FAULT_TRUNCATE_AT": str(cut)}
         return run(stdin=f, faults=faults,
                    preexec=lambda: os.sched_setaffinity(0, CPUS[:count]))
 
@@ -463,9 +470,14 @@ if CPUS:
             HOSTILE.append((f"a long mapped number with a sign inside on {count} CPUs",
                             lambda c=count: on_cpus(c, split_mixed, -999999937), mixed_want, b"",
                             0))
-    HOSTILE.append(("a mapped file cut while the threads read it",
-                    lambda: on_cpus(len(CPUS), split_digits, 7, cut=len(split_digits) // 2 // PAGE * PAGE),
-                    b"", EIO_TEXT, 1))
+    half = len(split_digits) // 2 // PAGE * PAGE
+    for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
+        HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
+                        lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
+                        b"", EIO_TEXT, 1))
+        HOSTILE.append((f"a long mapped number on all CPUs, {way}",
+                        lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, None, t),
+                        b"%d\n" % mod(split_digits.decode(), 7), b"", 0))
 
 for case, produce, out, err_text, status in HOSTILE:
     check(case, *produce(), out, err_text, status)

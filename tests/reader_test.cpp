@@ -375,12 +375,66 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
   remtools::force_split(0, 0);
 }
 
+// A file of the number, the modulus and whitespace is read in one pass, any other in two: the
+// same line, the same refusal and the same position after the modulus either way.
+TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
+  const std::string digits = varied_digits(200003);
+  const std::string shapes[] = {
+      digits + " 7\n",
+      digits + "\n-2147483648",
+      "\t" + digits + " +97 \n\n",
+      digits + " 7 rest\n",
+      digits + " 7x\n",
+      "-" + digits + " 7\n",
+      digits + "5 - 7\n",
+      digits + " 0\n",
+      digits + " 99999999999\n",
+      digits + " 1 \x80\n",
+      digits.substr(0, 99) + "\n" + digits + " 7\n",
+  };
+  const remtools::input::method methods[] = {
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 16 << 10);
+    for (const std::string& content : shapes) {
+      for (const auto& method : methods) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
+                     content.substr(content.size() - 12) + ", method " +
+                     std::to_string(&method - methods));
+        write_file(content);
+        remtools::handle_source two_src(fd_);
+        remtools::input two;
+        std::int32_t two_r = -1;
+        std::optional<failure> two_f = two.read(two_src);
+        if (!two_f) two_f = two.run(method, two_r);
+        const std::size_t two_position = position();
+
+        ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+        remtools::handle_source one_src(fd_);
+        remtools::input one;
+        std::int32_t one_r = -1;
+        const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+        ASSERT_EQ(one_f.has_value(), two_f.has_value());
+        if (one_f) {
+          EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
+        } else {
+          EXPECT_EQ(one_r, two_r);
+          EXPECT_EQ(position(), two_position);
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
 // Cut to nothing, or partway through the number so that the loop first runs over pages that
 // are still there; with one thread and with several, each of which may meet the cut.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
-  const remtools::input::method methods[] = {{byte_sum, not_packed},
-                                             {leftrem::fold_remainder, leftrem::fold_packed},
-                                             {rightrem::weigh_remainder, rightrem::weigh_packed}};
+  const remtools::input::method methods[] = {
+      {byte_sum, not_packed, nullptr},
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
   for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
     for (const std::size_t cut : {std::size_t{0}, offset + (3 << 20) + 123}) {
       for (const auto& method : methods) {
