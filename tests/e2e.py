@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized]
+Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized] [--wrapper "WORDS"]
+
+--wrapper starts the program through a command prefix, split on spaces (an emulator). A
+PROGRAM ending in .exe is a Windows program: its line ends in CR LF, and the cases that only
+POSIX can set up are skipped.
 """
 import errno
 import os
@@ -18,11 +22,33 @@ import time
 PROG = sys.argv[1]
 SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
-NAME = os.path.basename(PROG)
+WRAPPER = sys.argv[sys.argv.index("--wrapper") + 1].split() if "--wrapper" in sys.argv else []
+WINDOWS = PROG.endswith(".exe")
+NAME = os.path.basename(PROG).removesuffix(".exe")
 
 
 def err(text):
     return f"{NAME}: {text}\n".encode()
+
+
+def native(text):
+    """The program's one line as it writes it: the first newline is the system's line end."""
+    return text.replace(b"\n", b"\r\n", 1) if WINDOWS else text
+
+
+def posix_only(case, reason):
+    """True where the case can be set up; elsewhere it is skipped, saying why."""
+    if WINDOWS:
+        print(f"SKIP {NAME}: {case}: {reason}")
+    return not WINDOWS
+
+
+# Windows' texts for its error codes, in its own English and in Wine's.
+WINDOWS_TEXT = {
+    6: ("The handle is invalid", "Invalid handle"),
+    232: ("The pipe is being closed", "Pipe closed"),
+    233: ("No process is on the other end of the pipe", "Pipe not connected"),
+}
 
 
 # (case, stdin, stdout, stderr, exit status)
@@ -64,7 +90,11 @@ results = []
 
 
 def check(case, got_out, got_err, got_status, out, err_text, status):
-    ok = (got_out, got_err, got_status) == (out, err_text, status)
+    """err_text may be a tuple of the texts that are each right."""
+    out = native(out)
+    err_text = tuple(map(native, err_text)) if isinstance(err_text, tuple) else native(err_text)
+    right_err = got_err in err_text if isinstance(err_text, tuple) else got_err == err_text
+    ok = right_err and (got_out, got_status) == (out, status)
     results.append(ok)
     if not ok:
         print(f"FAIL {NAME}: {case}\n  stdout {got_out!r} (want {out!r})\n"
@@ -77,7 +107,7 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
         env = dict(os.environ, LD_PRELOAD=SHIM, **faults)
         # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    p = subprocess.run([PROG, *args], input=data, stdin=stdin, stdout=stdout,
+    p = subprocess.run([*WRAPPER, PROG, *args], input=data, stdin=stdin, stdout=stdout,
                        stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60, env=env)
     return (p.stdout if stdout == subprocess.PIPE else b""), p.stderr, p.returncode
 
@@ -104,12 +134,16 @@ with tempfile.TemporaryFile() as f:
     f.seek(4)  # the input starts where the descriptor stands
     check("regular file from its offset", *run(stdin=f), b"2\n", b"", 0)
 
-def file_then_rest(content, offset=0):
-    """Runs the program and then cat on one open file: cat shows what was left unread."""
+def file_then_rest(content, offset=0, hole=0):
+    """Runs the program and then cat on one open file: cat shows what was left unread. The file
+    starts with a hole of `hole` bytes, the content after it; the program starts at `offset` in
+    the content."""
     with tempfile.TemporaryFile() as f:
+        f.seek(hole)
         f.write(content)
-        f.seek(offset)
-        p = subprocess.run(["sh", "-c", '"$0"; s=$?; cat; exit $s', PROG], stdin=f, stdout=subprocess.PIPE,
+        f.seek(hole + offset)
+        p = subprocess.run(["sh", "-c", '"$@"; s=$?; cat; exit $s', "sh", *WRAPPER, PROG], stdin=f,
+                           stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=60)
         return p.stdout, p.stderr, p.returncode
 
@@ -124,54 +158,100 @@ check("mapped file from its offset", *file_then_rest(b"x" * 5000 + big + b" 9999
       big_rem, b"", 0)
 check("mapped file without a modulus", *file_then_rest(big + b"\n\n"), b"",
       err("missing modulus"), 1)
+# Positions past 4 GiB, in a sparse file: only 64-bit offsets find the input and leave the rest.
+check("file from an offset past 4 GiB", *file_then_rest(b"100 7\nrest", hole=5 << 30),
+      b"2\n\nrest", b"", 0)
 
-fd = os.open("/", os.O_RDONLY)
-check("stdin is a directory", *run(stdin=fd), b"",
-      err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
-os.close(fd)
+if posix_only("stdin is a directory", "Windows opens no directory as standard input"):
+    fd = os.open("/", os.O_RDONLY)
+    check("stdin is a directory", *run(stdin=fd), b"",
+          err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
+    os.close(fd)
 
-check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
-      err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
+if posix_only("stdin is closed", "Wine puts a file of its own where standard input was closed"):
+    check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
+          err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
 
-with open("/dev/full", "wb") as full:
-    check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
-          err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
+if posix_only("stdout is /dev/full", "Windows has no device that is always full"):
+    with open("/dev/full", "wb") as full:
+        check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
+              err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
 
+# Where standard output was closed, a Windows program is given an invalid handle.
+BAD_OUTPUT = (tuple(err("cannot write standard output: " + t) for t in WINDOWS_TEXT[6])
+              if WINDOWS else err("cannot write standard output: " + os.strerror(errno.EBADF)))
 check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)), b"",
-      err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
+      BAD_OUTPUT, 1)
 
-
-EIO_TEXT = err("cannot read standard input: " + os.strerror(errno.EIO))
-check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
-                                           faults={"FAULT_READ_EIO_AFTER": "1000"}),
-      b"", EIO_TEXT, 1)
-check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
-                                            faults={"FAULT_READ_EIO_AFTER": "5003"}),
-      b"", EIO_TEXT, 1)
-check("read error after the answer is known", *run(data=b"100 7\nmore",
-                                                   faults={"FAULT_READ_EIO_AFTER": "6"}),
-      b"2\n", b"", 0)
-check("interrupted reads and writes", *run(data=b"100 7\n", faults={"FAULT_EINTR": "1"}),
-      b"2\n", b"", 0)
-check("short writes", *run(data=b"123456789 1000000007\n", faults={"FAULT_SHORT_WRITES": "1"}),
-      b"123456789\n", b"", 0)
+if posix_only("read and write faults", "the LD_PRELOAD shim wraps the C library's read and "
+              "write, which a Windows program does not call"):
+    EIO_TEXT = err("cannot read standard input: " + os.strerror(errno.EIO))
+    check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
+                                               faults={"FAULT_READ_EIO_AFTER": "1000"}),
+          b"", EIO_TEXT, 1)
+    check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
+                                                faults={"FAULT_READ_EIO_AFTER": "5003"}),
+          b"", EIO_TEXT, 1)
+    check("read error after the answer is known", *run(data=b"100 7\nmore",
+                                                       faults={"FAULT_READ_EIO_AFTER": "6"}),
+          b"2\n", b"", 0)
+    check("interrupted reads and writes", *run(data=b"100 7\n", faults={"FAULT_EINTR": "1"}),
+          b"2\n", b"", 0)
+    check("short writes", *run(data=b"123456789 1000000007\n",
+                               faults={"FAULT_SHORT_WRITES": "1"}),
+          b"123456789\n", b"", 0)
 
 
 def broken_pipe():
-    """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter."""
+    """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter. Windows has
+    no SIGPIPE: there the write fails (ERROR_NO_DATA; Wine says the pipe is not connected)."""
     r, w = os.pipe()
     os.close(r)
-    p = subprocess.run([PROG], input=b"17 5\n", stdout=w, stderr=subprocess.PIPE, timeout=60)
+    p = subprocess.run([*WRAPPER, PROG], input=b"17 5\n", stdout=w, stderr=subprocess.PIPE,
+                       timeout=60)
     os.close(w)
     return b"", p.stderr, p.returncode
 
 
-check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
+if WINDOWS:
+    check("stdout is a pipe with no reader", *broken_pipe(), b"",
+          tuple(err("cannot write standard output: " + t)
+                for code in (232, 233) for t in WINDOWS_TEXT[code]), 1)
+else:
+    check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
+
+
+def full_pipe_drained_later():
+    """stdout is a pipe that is full when the line comes: the write waits until it drains."""
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    filled = 0
+    try:
+        while True:
+            filled += os.write(w, b"." * 65536)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)
+    p = subprocess.Popen([*WRAPPER, PROG], stdin=subprocess.PIPE, stdout=w,
+                         stderr=subprocess.PIPE)
+    os.close(w)
+    p.stdin.write(b"17 5\n")
+    p.stdin.close()
+    time.sleep(1)  # long enough for the program to reach its write
+    out = b""
+    while chunk := os.read(r, 1 << 16):
+        out += chunk
+    os.close(r)
+    p.wait(timeout=60)
+    return out[filled:] if out[:filled] == b"." * filled else out, p.stderr.read(), p.returncode
+
+
+check("stdout is a full pipe drained later", *full_pipe_drained_later(), b"2\n", b"", 0)
 
 
 def run_fed(chunks, pause=0.0, preexec=None):
     """Runs the program while a second thread writes `chunks` into its input, one write each."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen([*WRAPPER, PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, preexec_fn=preexec)
 
     def feed():
@@ -201,7 +281,9 @@ def out_of_memory():
     return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
-if not SANITIZED:  # the sanitizers reserve more address space than the cap allows
+if SANITIZED:
+    print(f"SKIP {NAME}: out of memory: the sanitizers reserve more address space than the cap")
+elif posix_only("out of memory", "Windows has no address-space limit to set for a child"):
     check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
 
 
@@ -226,7 +308,7 @@ check("one block", *arrival(medium, [len(medium)]), medium_rem, b"", 0)
 
 def answer_while_open():
     """The line comes once the modulus token has ended, while the input stays open."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen([*WRAPPER, PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
         p.stdin.write(b"17 5")

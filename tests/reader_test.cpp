@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "common/input.hpp"
 #include "common/report.hpp"
 #include "piece_source.hpp"
+#include "temp_file.hpp"
 
 namespace {
 
@@ -21,6 +20,7 @@ using remtools::failure;
 using remtools::fault;
 
 using testing_support::piece_source;
+using testing_support::temp_file;
 
 struct reader_case {
   const char* name;
@@ -160,26 +160,27 @@ TEST(Reader, ReadErrorsAnywhereBeforeTheAnswer) {
 // loop is a read failure, not a crash.
 class MappedFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/reader_test_XXXXXX";
-    fd_ = ::mkstemp(name);
-    ASSERT_GE(fd_, 0);
-    ::unlink(name);
-  }
-  void TearDown() override { ::close(fd_); }
+  void SetUp() override { ASSERT_TRUE(file_.is_open()); }
 
   // Writes the parts as the whole file and reads it from its start into `in_`.
   std::optional<failure> read_file(std::initializer_list<std::string_view> parts) {
     std::string content;
     for (const std::string_view part : parts)
       content += part;
-    EXPECT_EQ(::write(fd_, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    EXPECT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
-    remtools::handle_source src(fd_);
+    EXPECT_TRUE(file_.write(content));
+    EXPECT_TRUE(file_.seek(0));
+    remtools::handle_source src(file_.handle());
     return in_.read(src);
   }
 
-  int fd_ = -1;
+  // Whether this system's side maps a large file at all, rather than reading it.
+  static bool maps_files() {
+    temp_file f;
+    const bool made = f.write(std::string(1 << 20, '1')) && f.seek(0);
+    return made && !remtools::handle_source(f.handle()).map_remaining().empty();
+  }
+
+  temp_file file_;
   remtools::input in_;
 };
 
@@ -197,7 +198,7 @@ TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   EXPECT_EQ(in_.number().leading_digits(), digits.size());
   EXPECT_EQ(in_.modulus(), 7);
   // Just after the modulus: the newline that ended it is left for the next reader.
-  EXPECT_EQ(::lseek(fd_, 0, SEEK_CUR), static_cast<off_t>(digits.size() + 4));
+  EXPECT_EQ(file_.position(), static_cast<std::int64_t>(digits.size() + 4));
 }
 
 TEST_F(MappedFile, ModulusRunningToTheEndOfTheFile) {
@@ -212,13 +213,20 @@ TEST_F(MappedFile, NumberRunningToTheEndOfTheFile) {
 }
 
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   ASSERT_FALSE(read_file({std::string(4 << 20, '9'), " 7\n"}).has_value());
-  ASSERT_EQ(::ftruncate(fd_, 0), 0);
+  ASSERT_TRUE(file_.truncate(0));
   std::int32_t r = 0;
   const auto f = in_.run(byte_sum, r);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->what, fault::cannot_read);
   EXPECT_EQ(f->error_number, EIO);
+}
+
+// The system's own text for an error code, as a diagnostic ends with it.
+std::string system_text(int code) {
+  char text[256];
+  return std::string(remtools::error_text(code, text, sizeof text));
 }
 
 TEST(Report, Messages) {
@@ -238,14 +246,27 @@ TEST(Report, Messages) {
        "invalid modulus: \\x1b[2J\\\\\\x7f\\x80\\xff"},
       {with_token(fault::modulus_out_of_range, "-2147483649"), "modulus out of range: -2147483649"},
       {{fault::modulus_is_zero}, "modulus is zero"},
-      {{fault::cannot_read, EISDIR},
-       std::string("cannot read standard input: ") + strerror(EISDIR)},
+      {{fault::cannot_read, EISDIR}, "cannot read standard input: " + system_text(EISDIR)},
       {{fault::out_of_memory}, "out of memory reading the number"},
-      {{fault::cannot_write, ENOSPC},
-       std::string("cannot write standard output: ") + strerror(ENOSPC)},
+      {{fault::cannot_write, ENOSPC}, "cannot write standard output: " + system_text(ENOSPC)},
   };
   for (const auto& m : messages)
     EXPECT_EQ(remtools::describe(m.f), m.text);
+}
+
+// Whatever the system's words, they end the line as a clause: no period, line end or space
+// after them, and cut to the room given.
+TEST(Report, SystemTextEndsAsAClause) {
+  for (const int code : {1, 2, 5, 6, 9, 12, 21, 28, 32, 109, 232, 0x7fff}) {
+    SCOPED_TRACE(code);
+    const std::string text = system_text(code);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(text.back(), '.');
+    EXPECT_NE(text.back(), ' ');
+    char small[5];
+    EXPECT_EQ(remtools::error_text(code, small, sizeof small), text.substr(0, sizeof small));
+  }
 }
 
 }  // namespace
