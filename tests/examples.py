@@ -5,7 +5,10 @@ An example block holds commands after "$ " and the lines they print, stdout and 
 together. A command that is a bare program name is typed at a terminal: its next line is what
 the user types.
 
-Usage: examples.py SOURCE_DIR BUILD_DIR
+Usage: examples.py SOURCE_DIR BUILD_DIR [--wrapper "WORDS"]
+
+The examples are sessions of a POSIX shell on a POSIX system (sh, /dev/full, a directory as
+input): under a --wrapper for Windows programs they are skipped, with exit status 77.
 """
 import os
 import re
@@ -15,6 +18,9 @@ import tempfile
 
 SOURCE, BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
 PROGRAMS = ("leftrem", "rightrem")
+if "--wrapper" in sys.argv and os.path.exists(os.path.join(BUILD, "leftrem", "leftrem.exe")):
+    print("SKIP: the examples are POSIX shell sessions; the Windows programs run under an emulator")
+    sys.exit(77)
 
 
 def readme_blocks():

@@ -4,13 +4,15 @@
 The number is one block of digits repeated k times, so N = B * (1 + 10^L + ... + 10^(L(k-1)))
 and N mod m follows from that geometric series, summed term by term modulo m.
 
-Usage: huge.py PROGRAM
+Usage: huge.py PROGRAM [--wrapper "WORDS"]
 """
 import random
 import subprocess
 import sys
 
 PROG = sys.argv[1]
+WRAPPER = sys.argv[sys.argv.index("--wrapper") + 1].split() if "--wrapper" in sys.argv else []
+EOL = "\r\n" if PROG.endswith(".exe") else "\n"
 L = 1 << 20
 K = (1 << 31) // L + 3  # 2^31 + 3 MiB digits
 MODULI = [2147483647, -2147483648, 999999937]
@@ -27,7 +29,7 @@ for m in MODULI:
     for _ in range(K):
         want = (want * step + b) % mag
 
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen([*WRAPPER, PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     data = block.encode()
     for _ in range(K):
@@ -36,7 +38,7 @@ for m in MODULI:
     p.stdin.close()
     out, err = p.stdout.read(), p.stderr.read()
     p.wait()
-    if (out, err, p.returncode) != (f"{want}\n".encode(), b"", 0):
+    if (out, err, p.returncode) != (f"{want}{EOL}".encode(), b"", 0):
         print(f"FAIL {PROG} mod {m}: got {out!r} {err!r} status {p.returncode}, want {want}")
         print("0 passed, 1 failed")
         sys.exit(1)
