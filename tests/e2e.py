@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized] [--wrapper "WORDS"]
+Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper "WORDS"]
+
+FAULT_HELPER is the LD_PRELOAD shim on POSIX, and on Windows the launcher that starts the
+program with a standard handle missing.
 
 --wrapper starts the program through a command prefix, split on spaces (an emulator). A
 PROGRAM ending in .exe is a Windows program: its line ends in CR LF, and the cases that only
@@ -168,20 +171,37 @@ if posix_only("stdin is a directory", "Windows opens no directory as standard in
           err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
     os.close(fd)
 
-if posix_only("stdin is closed", "Wine puts a file of its own where standard input was closed"):
-    check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
-          err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
 
 if posix_only("stdout is /dev/full", "Windows has no device that is always full"):
     with open("/dev/full", "wb") as full:
         check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
               err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
 
-# Where standard output was closed, a Windows program is given an invalid handle.
-BAD_OUTPUT = (tuple(err("cannot write standard output: " + t) for t in WINDOWS_TEXT[6])
-              if WINDOWS else err("cannot write standard output: " + os.strerror(errno.EBADF)))
-check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)), b"",
-      BAD_OUTPUT, 1)
+
+
+def without(handle):
+    """Windows: the program started by SHIM, the launcher, with one standard handle missing."""
+    # Wine shows the Unix root as the drive Z:.
+    prog = "Z:" + PROG.replace("/", "\\") if WRAPPER and PROG.startswith("/") else PROG
+    p = subprocess.run([*WRAPPER, SHIM, handle, prog], input=b"17 5\n", capture_output=True,
+                       timeout=60)
+    return p.stdout, p.stderr, p.returncode
+
+
+def windows_err(text, *codes):
+    return tuple(err(f"{text}: {t}") for code in codes for t in WINDOWS_TEXT[code])
+
+
+if WINDOWS:
+    check("stdin is closed", *without("input"), b"",
+          windows_err("cannot read standard input", 6), 1)
+    check("stdout is closed", *without("output"), b"",
+          windows_err("cannot write standard output", 6), 1)
+else:
+    check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
+          err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
+    check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)),
+          b"", err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
 
 if posix_only("read and write faults", "the LD_PRELOAD shim wraps the C library's read and "
               "write, which a Windows program does not call"):
@@ -215,8 +235,7 @@ def broken_pipe():
 
 if WINDOWS:
     check("stdout is a pipe with no reader", *broken_pipe(), b"",
-          tuple(err("cannot write standard output: " + t)
-                for code in (232, 233) for t in WINDOWS_TEXT[code]), 1)
+          windows_err("cannot write standard output", 232, 233), 1)
 else:
     check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
 
