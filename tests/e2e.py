@@ -4,7 +4,7 @@
 Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper "WORDS"]
 
 FAULT_HELPER is the LD_PRELOAD shim on POSIX, and on Windows the launcher that starts the
-program with a standard handle missing.
+program in Windows' own settings (a standard handle missing, a non-blocking input pipe).
 
 --wrapper starts the program through a command prefix, split on spaces (an emulator). A
 PROGRAM ending in .exe is a Windows program: its line ends in CR LF, and the cases that only
@@ -179,11 +179,11 @@ if posix_only("stdout is /dev/full", "Windows has no device that is always full"
 
 
 
-def without(handle):
-    """Windows: the program started by SHIM, the launcher, with one standard handle missing."""
+def launched(mode, data=b"17 5\n"):
+    """Windows: the program started by SHIM, the launcher, in the setting `mode` names."""
     # Wine shows the Unix root as the drive Z:.
     prog = "Z:" + PROG.replace("/", "\\") if WRAPPER and PROG.startswith("/") else PROG
-    p = subprocess.run([*WRAPPER, SHIM, handle, prog], input=b"17 5\n", capture_output=True,
+    p = subprocess.run([*WRAPPER, SHIM, mode, prog], input=data, capture_output=True,
                        timeout=60)
     return p.stdout, p.stderr, p.returncode
 
@@ -193,10 +193,13 @@ def windows_err(text, *codes):
 
 
 if WINDOWS:
-    check("stdin is closed", *without("input"), b"",
+    check("stdin is closed", *launched("no-input"), b"",
           windows_err("cannot read standard input", 6), 1)
-    check("stdout is closed", *without("output"), b"",
+    check("stdout is closed", *launched("no-output"), b"",
           windows_err("cannot write standard output", 6), 1)
+    check("stdin is a non-blocking pipe, fed slowly",
+          *launched("nowait-input", b"  12345678901234567890\t97\r\n"),
+          b"%d\n" % (12345678901234567890 % 97), b"", 0)
 else:
     check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
           err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)

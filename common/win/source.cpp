@@ -17,9 +17,11 @@ constexpr char console_end = '\x1a';
 // A console reads one typed line per call; older consoles refuse large buffers outright.
 constexpr std::size_t largest_console_read = std::size_t{16} << 10;
 
-bool is_console(HANDLE h) noexcept {
-  DWORD mode = 0;
-  return ::GetFileType(h) == FILE_TYPE_CHAR && ::GetConsoleMode(h, &mode) != 0;
+// A pipe that another process made non-blocking answers an empty read with ERROR_NO_DATA.
+bool is_nowait_pipe(HANDLE h) noexcept {
+  DWORD state = 0;
+  return ::GetNamedPipeHandleState(h, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+         (state & PIPE_NOWAIT) != 0;
 }
 
 }  // namespace
@@ -31,11 +33,13 @@ native_handle standard_input() noexcept {
 // A regular file notes where it stands and how much follows; a console is marked; a pipe or
 // any other device is read as it comes.
 handle_source::handle_source(native_handle h) noexcept : handle_(h) {
-  if (is_console(h)) {
+  const DWORD type = ::GetFileType(h);
+  DWORD mode = 0;
+  if (type == FILE_TYPE_CHAR && ::GetConsoleMode(h, &mode) != 0) {
     offset_ = console_mark;
     return;
   }
-  if (::GetFileType(h) != FILE_TYPE_DISK) return;
+  if (type != FILE_TYPE_DISK) return;
   LARGE_INTEGER size;
   LARGE_INTEGER at;
   if (::GetFileSizeEx(h, &size) == 0) return;
@@ -49,15 +53,18 @@ handle_source::handle_source(native_handle h) noexcept : handle_(h) {
 
 // The end of the input is a read of no bytes (a file's end), a pipe whose writer has closed it
 // (ERROR_BROKEN_PIPE) or the console's end-of-file key. A message-mode pipe's longer message
-// (ERROR_MORE_DATA) is read on in the next call.
+// (ERROR_MORE_DATA) is read on in the next call. An empty non-blocking pipe offers no wait:
+// the thread yields and reads again, as a blocking pipe would wait.
 read_result handle_source::read(char* p, std::size_t n) noexcept {
   const bool console = remaining_ == 0 && offset_ == console_mark;
   if (console && n > largest_console_read) n = largest_console_read;
   DWORD got = 0;
-  if (::ReadFile(handle_, p, win_side::transfer_size(n), &got, nullptr) == 0) {
+  while (::ReadFile(handle_, p, win_side::transfer_size(n), &got, nullptr) == 0) {
     const int e = win_side::last_error();
     if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return {0, 0};
-    if (e != ERROR_MORE_DATA) return {0, e};
+    if (e == ERROR_MORE_DATA) break;
+    if (e != ERROR_NO_DATA || !is_nowait_pipe(handle_)) return {0, e};
+    ::Sleep(1);
   }
   if (console && got > 0 && p[0] == console_end) return {0, 0};
   return {got, 0};
