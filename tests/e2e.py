@@ -146,8 +146,7 @@ def file_then_rest(content, offset=0, hole=0):
         f.write(content)
         f.seek(hole + offset)
         p = subprocess.run(["sh", "-c", '"$@"; s=$?; cat; exit $s', "sh", *WRAPPER, PROG], stdin=f,
-                           stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=60)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         return p.stdout, p.stderr, p.returncode
 
 
@@ -171,12 +170,10 @@ if posix_only("stdin is a directory", "Windows opens no directory as standard in
           err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
     os.close(fd)
 
-
 if posix_only("stdout is /dev/full", "Windows has no device that is always full"):
     with open("/dev/full", "wb") as full:
         check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
               err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
-
 
 
 def launched(mode, data=b"17 5\n"):
