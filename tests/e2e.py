@@ -82,7 +82,10 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
     env = None
     if faults:
         env = dict(os.environ, **faults)
-        env["QEMU_SET_ENV" if WRAPPER else "LD_PRELOAD"] = "LD_PRELOAD=" * bool(WRAPPER) + SHIM
+        if WRAPPER:  # for the emulated program, not for the emulator
+            env["QEMU_SET_ENV"] = "LD_PRELOAD=" + SHIM
+        else:
+            env["LD_PRELOAD"] = SHIM
         # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     p = subprocess.run([*COMMAND, *args], input=data, stdin=stdin, stdout=stdout,
@@ -210,7 +213,7 @@ def out_of_memory():
 
 
 if WRAPPER:
-    print(f"SKIP {NAME}: out of memory (the emulator maps the program within the cap itself)")
+    print(f"SKIP {NAME}: out of memory (the emulator reserves the guest address space under the same cap)")
 elif not SANITIZED:  # the sanitizers reserve more address space than the cap allows
     check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
 
