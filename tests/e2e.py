@@ -121,7 +121,10 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
     env = None
     if faults:
         env = dict(os.environ, **faults)
-        env["QEMU_SET_ENV" if WRAPPER else "LD_PRELOAD"] = "LD_PRELOAD=" * bool(WRAPPER) + SHIM
+        if WRAPPER:  # for the emulated program, not for the emulator
+            env["QEMU_SET_ENV"] = "LD_PRELOAD=" + SHIM
+        else:
+            env["LD_PRELOAD"] = SHIM
         # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     p = subprocess.run([*COMMAND, *args], input=data, stdin=stdin, stdout=stdout,
