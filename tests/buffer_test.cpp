@@ -55,7 +55,8 @@ TEST(Buffer, RefusesWhatCannotFitAndStaysUsable) {
   fill(b, 0);
   const char* data = b.data();
   const std::size_t capacity = b.capacity();
-  for (const std::size_t n : {SIZE_MAX, SIZE_MAX - 4096, SIZE_MAX / 2, SIZE_MAX / 4}) {
+  // Sizes past what any address space holds: on a 32-bit system half of it may well fit.
+  for (const std::size_t n : {SIZE_MAX, SIZE_MAX - 4096, SIZE_MAX / 16 * 15}) {
     SCOPED_TRACE(n);
     EXPECT_FALSE(b.reserve(n));
     EXPECT_EQ(b.data(), data);
@@ -66,7 +67,7 @@ TEST(Buffer, RefusesWhatCannotFitAndStaysUsable) {
   EXPECT_TRUE(intact(b, capacity));
 
   remtools::byte_buffer fresh;
-  EXPECT_FALSE(fresh.reserve(SIZE_MAX / 2));
+  EXPECT_FALSE(fresh.reserve(SIZE_MAX / 16 * 15));
   EXPECT_EQ(fresh.capacity(), 0u);
   EXPECT_TRUE(fresh.reserve(1));
 }

@@ -66,20 +66,6 @@ TEST(Differential, LongNumbersAgainstExactArithmetic) {
   }
 }
 
-// floor(a b / 2^64) by exact big-number arithmetic, on hosts of any word size.
-std::uint64_t exact_mul_high(std::uint64_t a, std::uint64_t b) {
-  mpz_t x, y;
-  mpz_inits(x, y, nullptr);
-  mpz_import(x, 1, 1, sizeof a, 0, 0, &a);
-  mpz_import(y, 1, 1, sizeof b, 0, 0, &b);
-  mpz_mul(x, x, y);
-  mpz_tdiv_q_2exp(x, x, 64);
-  std::uint64_t high = 0;
-  mpz_export(&high, nullptr, 1, sizeof high, 0, 0, x);
-  mpz_clears(x, y, nullptr);
-  return high;
-}
-
 // The high multiply that targets without a 128-bit type use, against exact arithmetic and,
 // where the compiler has one, against the 128-bit product: every carry between the 32-bit
 // halves is reached by the values at the halves' bounds.
@@ -100,7 +86,7 @@ TEST(Differential, HighMultiplyFromHalves) {
     edges.push_back(rng() >> (rng() % 64));
   for (const std::uint64_t a : edges) {
     for (const std::uint64_t b : edges) {
-      const std::uint64_t exact = exact_mul_high(a, b);
+      const std::uint64_t exact = testing_support::exact_mul_high(a, b);
       ASSERT_EQ(remtools::mul_high_portable(a, b), exact) << a << " * " << b;
       ASSERT_EQ(remtools::mul_high(a, b), exact) << a << " * " << b;
     }

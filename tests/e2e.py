@@ -28,8 +28,15 @@ PROG = sys.argv[1]
 SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
 WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+if WRAPPER and not PROG.endswith(".exe"):
+    # qemu-user hangs when a dynamically linked guest starts a thread: one CPU starts none.
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 COMMAND = [*WRAPPER, PROG]
 WINDOWS = PROG.endswith(".exe")
+# qemu-arm does not always hand the SIGBUS of a vanished page to its guest's handler: it ends
+# the guest itself ("uncaught target signal 7"). The cases of a file cut under the loop are
+# skipped there; qemu-aarch64 hands it on.
+CUTS_REACH_THE_PROGRAM = not (WRAPPER and os.path.basename(WRAPPER[0]) == "qemu-arm")
 NAME = os.path.basename(PROG).removesuffix(".exe")
 
 
@@ -258,7 +265,9 @@ if posix_only("read and write faults", "the LD_PRELOAD shim wraps the C library'
     check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
                                                 faults={"FAULT_READ_EIO_AFTER": "5003"}),
           b"", EIO_TEXT, 1)
-    check("mapped file cut short under the loop", *cut_short_under_the_loop(), b"", EIO_TEXT, 1)
+    if CUTS_REACH_THE_PROGRAM:
+        check("mapped file cut short under the loop", *cut_short_under_the_loop(), b"",
+              EIO_TEXT, 1)
     check("read error after the answer is known", *run(data=b"100 7\nmore",
                                                        faults={"FAULT_READ_EIO_AFTER": "6"}),
           b"2\n", b"", 0)
@@ -404,7 +413,7 @@ def nonblocking_late_writer():
     """stdin is a pipe that another process made non-blocking; its writer comes late."""
     r, w = os.pipe()
     os.set_blocking(r, False)
-    p = subprocess.Popen([PROG], stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(r)
     time.sleep(0.3)
     try:
@@ -426,7 +435,7 @@ def nonblocking_full_output():
             filler += os.write(w, b"f" * 4096)
     except BlockingIOError:
         pass
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
     os.close(w)
     try:
         p.stdin.write(b"100 7\n")
@@ -447,7 +456,7 @@ def nonblocking_terminal():
     """stdin is a terminal left non-blocking; the line is typed after a pause."""
     master, slave = os.openpty()
     os.set_blocking(slave, False)
-    p = subprocess.Popen([PROG], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(slave)
     time.sleep(0.3)
     os.write(master, b"100 7\n")
@@ -490,7 +499,7 @@ def sigbus_sent_while_mapped():
 
 def open_pipe(data):
     """`data` written to a pipe that stays open: the refusal must come without more input."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
         p.stdin.write(data)
@@ -533,12 +542,18 @@ POSIX_HOSTILE = [
     *[(f"file cut short with SIGBUS blocked, {way}",
        lambda one=one: cut_under(lambda n: n // 2 // PAGE * PAGE, big, one, preexec=block_sigbus),
        b"", EIO_TEXT, 1)
-      for way, one in (("one pass", True), ("two passes", False))],
-    ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"", b"", -signal.SIGBUS),
+      for way, one in (("one pass", True), ("two passes", False)) if CUTS_REACH_THE_PROGRAM],
+    ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"",
+     # qemu-user tells of the signal that ends its guest.
+     (b"", b"qemu: uncaught target signal 7 (Bus error) - core dumped\n") if WRAPPER else b"",
+     -signal.SIGBUS),
 ]
 if posix_only("hostile environments", "they are what a POSIX parent or the LD_PRELOAD shim sets "
               "up, and Windows maps no file"):
     HOSTILE += POSIX_HOSTILE
+if not CUTS_REACH_THE_PROGRAM:
+    print(f"SKIP {NAME}: files cut under the loop: the emulator ends its guest at the SIGBUS of a "
+          "vanished page")
 if WRAPPER and not WINDOWS:
     print(f"SKIP {NAME}: 0.4 of an address-space limit (the emulator maps the program within "
           "the cap itself)")
@@ -576,7 +591,7 @@ if CPUS:
             HOSTILE.append((f"a long mapped number on {count} CPUs",
                             lambda c=count: on_cpus(c, split_digits, 2147483647), want, b"", 0))
     # With a byte that is not a digit, the line on one CPU is the reference.
-    mixed_want = on_cpus(1, split_mixed, -999999937)[0]
+    mixed_want = on_cpus(1, split_mixed, -999999937)[0].replace(b"\r\n", b"\n")
     for count in sorted({2, 3, 7, len(CPUS)}):
         if count <= len(CPUS):
             HOSTILE.append((f"a long mapped number with a sign inside on {count} CPUs",
@@ -584,7 +599,7 @@ if CPUS:
                             0))
     half = len(split_digits) // 2 // PAGE * PAGE
     for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
-        if not WINDOWS:
+        if not WINDOWS and CUTS_REACH_THE_PROGRAM:
             HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
                             lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
                             b"", EIO_TEXT, 1))

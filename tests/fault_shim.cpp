@@ -82,20 +82,22 @@ void cut_once(const char* when) {
   }
 }
 
-off_t seek(const char* name, int fd, off_t offset, int whence) {
-  const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, name));
+template <class Offset>
+Offset seek(const char* name, int fd, Offset offset, int whence) {
+  const auto real = reinterpret_cast<Offset (*)(int, Offset, int)>(dlsym(RTLD_NEXT, name));
   if (fd == 0 && !(whence == SEEK_CUR && offset == 0)) cut_once("FAULT_TRUNCATE_ON_SEEK");
   return real(fd, offset, whence);
 }
 
 }  // namespace
 
+// Both names: a program built with 64-bit file offsets on a 32-bit system calls lseek64.
 extern "C" off_t lseek(int fd, off_t offset, int whence) {
-  return seek("lseek", fd, offset, whence);
+  return seek<off_t>("lseek", fd, offset, whence);
 }
 
-extern "C" off_t lseek64(int fd, off_t offset, int whence) {
-  return seek("lseek64", fd, offset, whence);
+extern "C" off64_t lseek64(int fd, off64_t offset, int whence) {
+  return seek<off64_t>("lseek64", fd, offset, whence);
 }
 
 extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {

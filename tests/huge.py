@@ -8,6 +8,7 @@ Usage: huge.py PROGRAM [--wrapper=COMMAND]
 
 With --wrapper the program runs as COMMAND PROGRAM (an emulator).
 """
+import os
 import random
 import shlex
 import subprocess
@@ -15,6 +16,9 @@ import sys
 
 PROG = sys.argv[1]
 WRAPPER = [w for a in sys.argv[2:] if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+if WRAPPER and not PROG.endswith(".exe"):
+    # qemu-user hangs when a dynamically linked guest starts a thread: one CPU starts none.
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 EOL = "\r\n" if PROG.endswith(".exe") else "\n"
 L = 1 << 20
 K = (1 << 31) // L + 3  # 2^31 + 3 MiB digits

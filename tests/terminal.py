@@ -21,6 +21,9 @@ PROG = sys.argv[1]
 NAME = os.path.basename(PROG)
 # An emulator that starts the program, in a cross build.
 WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+if WRAPPER and not PROG.endswith(".exe"):
+    # qemu-user hangs when a dynamically linked guest starts a thread: one CPU starts none.
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 # How long an answer may take to come, and how long a program that must still be waiting is
 # watched for output.
 WAIT = 20.0 if "--sanitized" in sys.argv else 5.0
