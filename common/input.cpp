@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <new>
 
 #include "common/ascii.hpp"
 #include "common/modulus.hpp"
@@ -161,13 +163,12 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
 }
 
 std::optional<failure> input::read_packed(byte_source& src) noexcept {
-  byte_buffer block;
+  // One block of fixed size for what arrives; the packed store is the only thing that grows.
   const std::size_t hint = src.remaining_hint();
-  if (!block.reserve(hint != 0 && hint < read_block ? hint + 1 : read_block)) {
-    return failure{fault::out_of_memory};
-  }
-  char* const data = block.data();
-  const std::size_t room = std::min(read_block, block.capacity());
+  const std::size_t room = hint != 0 && hint < read_block ? hint + 1 : read_block;
+  const std::unique_ptr<char[]> block(new (std::nothrow) char[room]);
+  if (!block) return failure{fault::out_of_memory};
+  char* const data = block.get();
   std::size_t filled = 0;
   // Reads the next block; false with `f` set when that failed, `filled` 0 at the end.
   std::optional<failure> f;

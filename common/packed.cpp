@@ -38,6 +38,9 @@ void unpack_block(const std::uint64_t* words, char* out) noexcept {
 }
 
 bool packed_number::add_block(const char* p, bool digits_only) noexcept {
+  // The words first: where the store is a reservation of address space, the first one made
+  // gets most of what is free, and the words are what needs it.
+  if (blocks_ == 0 && !words_.reserve(block_words * word_bytes)) return false;
   if (!raw_map_buffer_.reserve((blocks_ / 64 + 1) * word_bytes)) return false;
   raw_map_ = reinterpret_cast<const std::uint64_t*>(raw_map_buffer_.data());
   if (digits_only || find_nondigit(p, block_size) == block_size) {

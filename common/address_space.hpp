@@ -1,0 +1,23 @@
+// Address space reserved first and opened as the number fills it: what the POSIX and Windows
+// sides offer for a buffer that grows without moving (reserved_buffer.cpp). Each system's side
+// is in posix/ or win/.
+#pragma once
+
+#include <cstddef>
+
+namespace remtools::address_space {
+
+// The unit in which space is reserved and opened.
+std::size_t page_size() noexcept;
+
+// `size` bytes of inaccessible address space, or nullptr where the system refuses them.
+char* reserve(std::size_t size) noexcept;
+
+// Opens [p, p + size) of a reservation for reading and writing; false where the system refuses
+// the memory, with nothing opened.
+bool open(char* p, std::size_t size) noexcept;
+
+// Gives back a whole reservation of `size` bytes at p.
+void release(char* p, std::size_t size) noexcept;
+
+}  // namespace remtools::address_space
