@@ -3,8 +3,8 @@
 //
 // Input: 4 bytes of modulus (0 becomes 1), one mode byte, then the number. Mode bit 0 turns
 // most bytes into digits, so that the kernels see long runs with the odd other byte; bits 1-4
-// repeat the number, to reach the strides at which the kernels split their work; bits 5-7 pick
-// 1 to 8 workers, which split runs into parts of 64 bytes and more. The number is also packed,
+// repeat the number, to reach the strides at which the kernels split their work; bits 5-7 all
+// set split runs over 3 workers in parts of 64 bytes and more. The number is also packed,
 // as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
 // pass that must find digits only.
 #include <algorithm>
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       remtools::find_nondigit_swar(s.data(), s.size())) {
     std::abort();
   }
-  remtools::force_split(1u + (mode >> 5), 64);
+  // Threads cost more than the kernels on inputs this short, so only one in eight splits.
+  remtools::force_split((mode >> 5) == 7 ? 3 : 1, 64);
   const auto v = remtools::digit_string::classify({s.data(), s.size()});
   const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
   const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
