@@ -399,6 +399,21 @@ def open_pipe(data):
         p.stdin.close()
 
 
+def repeated_mod(block, size, m):
+    """The first `size` digits of `block` repeated, mod m, without building them."""
+    k, r = divmod(size, len(block))
+
+    def series(q, n):  # 1 + q + ... + q^(n-1), mod m
+        if n == 0:
+            return 0
+        if n % 2:
+            return (1 + q * series(q, n - 1)) % m
+        return series(q, n // 2) * (1 + pow(q, n // 2, m)) % m
+
+    whole = int(block) * series(pow(10, len(block), m), k) % m
+    return (whole * pow(10, r, m) + int(block[:r] or "0")) % m
+
+
 def under_address_limit(limit, size):
     """A number of `size` digits through a pipe, under an address-space limit."""
     block = b"1234567890" * 100_000
@@ -428,7 +443,12 @@ if not SANITIZED:  # the sanitizers reserve more address space than the limit al
     LIMIT = 320 << 20
     SIZE = LIMIT * 2 // 5
     HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
-                    b"%d\n" % mod(("1234567890" * (SIZE // 10 + 1))[:SIZE], 7), b"", 0))
+                    b"%d\n" % repeated_mod("1234567890", SIZE, 7), b"", 0))
+    if not WRAPPER:  # the emulator's own mappings count against the limit too
+        # Past half of the limit a doubled buffer no longer fits: the buffer must grow by less.
+        NEAR = LIMIT * 17 // 20
+        HOSTILE.append(("0.85 of an address-space limit", lambda: under_address_limit(LIMIT, NEAR),
+                        b"%d\n" % repeated_mod("1234567890", NEAR, 7), b"", 0))
 
 for case, produce, out, err_text, status in HOSTILE:
     check(case, *produce(), out, err_text, status)

@@ -11,7 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "common/input.hpp"
 #include "common/report.hpp"
@@ -302,22 +307,34 @@ TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
 }
 
 // The mapping holds the size the file had when the source was made; a file that shrinks before
-// the scan reaches the end of that is cut short, not a number that ends early.
+// the scan reaches the end of that is cut short, not a number that ends early. A cut inside a
+// page leaves no fault: the system shows zero bytes after it, which must not pass for input
+// either (here they would make an invalid modulus).
 TEST_F(MappedFile, CutShortBeforeTheScan) {
-  write_file(std::string(1 << 20, '9') + " 7\n");
-  remtools::handle_source src(fd_);
-  ASSERT_EQ(::ftruncate(fd_, 10), 0);
-  const auto f = in_.read(src);
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->what, fault::cannot_read);
-  EXPECT_EQ(f->error_number, EIO);
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}}) {
+    const std::size_t number_end = offset + (1 << 20);
+    for (const std::size_t cut : {offset + 10, number_end + 1000}) {
+      SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
+      write_file(
+          std::string(offset, 'x') + std::string(1 << 20, '9') + std::string(3000, ' ') + "7\n",
+          offset);
+      remtools::handle_source src(fd_);
+      ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+      remtools::input in;
+      const auto f = in.read(src);
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(f->what, fault::cannot_read) << remtools::describe(*f);
+      EXPECT_EQ(f->error_number, EIO);
+    }
+  }
 }
 
-// Cut to nothing, or partway through the number so that the loop first runs over pages that
-// are still there.
+// Cut to nothing, partway through the number so that the loop first runs over pages that are
+// still there, or inside the number's last page, which stays mapped and shows zero bytes.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
   for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
-    for (const std::size_t cut : {std::size_t{0}, offset + (3 << 20) + 123}) {
+    for (const std::size_t cut :
+         {std::size_t{0}, offset + (3 << 20) + 123, offset + (4 << 20) - 100}) {
       SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
       write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
       remtools::handle_source src(fd_);
@@ -332,6 +349,37 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
     }
   }
 }
+
+#if defined(__linux__)
+// Sends this process a SIGBUS as another process of the same user could, naming an address
+// inside the number's mapping (only Linux lets a sender choose it).
+std::int32_t send_sigbus_into_the_number(const remtools::digit_string& a, std::int32_t) noexcept {
+  siginfo_t info = {};
+  info.si_signo = SIGBUS;
+  info.si_code = SI_QUEUE;
+  info.si_addr = const_cast<char*>(a.bytes().data() + 1);
+  ::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGBUS, &info);
+  return 0;
+}
+
+class MappedFileDeathTest : public MappedFile {};
+
+// Only a fault of the system's own is a vanished page; a sent SIGBUS keeps its default action
+// (or the sanitizers' report) even when it names an address in the mapping.
+TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
+  write_file(std::string(1 << 20, '9') + " 7\n");
+  remtools::handle_source src(fd_);
+  remtools::input in;
+  ASSERT_FALSE(in.read(src).has_value());
+  EXPECT_EXIT(
+      {
+        std::int32_t r = 0;
+        in.run(send_sigbus_into_the_number, r);
+        std::exit(0);
+      },
+      [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+}
+#endif
 
 // Forty bytes that each need the \\xHH form, the widest the excerpt can show.
 std::string longest_escaped_token() {
