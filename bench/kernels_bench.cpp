@@ -1,9 +1,13 @@
-// Throughput of each program's kernels on digits already in memory.
+// Throughput of each program's kernels on digits already in memory: each kernel on one thread
+// and split over every CPU, the packed form's loops, and the packing itself.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
+#include "common/packed.hpp"
+#include "common/parallel.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 
@@ -20,23 +24,61 @@ const std::string& digits(std::size_t n) {
   return s;
 }
 
+void count_bytes(benchmark::State& state, std::size_t n) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(n));
+}
+
+// threads: 1, or 0 for every CPU that the process may use.
 template <std::int32_t (*Loop)(const remtools::digit_string&, std::int32_t, remtools::kernel)>
 void run(benchmark::State& state, remtools::kernel k) {
   const auto b = static_cast<std::int32_t>(state.range(0));
   const std::string& s = digits(static_cast<std::size_t>(state.range(1)));
+  remtools::force_split(static_cast<unsigned>(state.range(2)), 0);
   const remtools::digit_string v({s.data(), s.size()}, s.size(), s.size());
   for (auto _ : state)
     benchmark::DoNotOptimize(Loop(v, b, k));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(s.size()));
+  remtools::force_split(0, 0);
+  count_bytes(state, s.size());
+}
+
+template <std::int32_t (*Loop)(const remtools::packed_number&, std::int32_t)>
+void run_packed(benchmark::State& state) {
+  const auto b = static_cast<std::int32_t>(state.range(0));
+  const std::string& s = digits(static_cast<std::size_t>(state.range(1)));
+  remtools::force_split(static_cast<unsigned>(state.range(2)), 0);
+  remtools::packed_number a;
+  a.append(s.data(), s.size(), true);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Loop(a, b));
+  remtools::force_split(0, 0);
+  count_bytes(state, s.size());
+}
+
+// Packing as the reader does it, one 1 MiB read at a time, into a store that is reused.
+void run_pack(benchmark::State& state) {
+  const std::string& s = digits(std::size_t{1} << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto a = std::make_unique<remtools::packed_number>();
+    for (int i = 0; i < 8; ++i)
+      a->append(s.data(), s.size(), true);
+    state.ResumeTiming();
+    for (int i = 0; i < 64; ++i)
+      benchmark::DoNotOptimize(a->append(s.data(), s.size(), true));
+  }
+  count_bytes(state, 64 * s.size());
 }
 
 void args(benchmark::internal::Benchmark* b) {
-  for (const std::int64_t size : {std::int64_t{1} << 20, std::int64_t{256} << 20}) {
-    for (const std::int64_t m : {7, 214748364, 2147483647})
-      b->Args({m, size});
+  for (const std::int64_t threads : {1, 0}) {
+    for (const std::int64_t size : {std::int64_t{1} << 20, std::int64_t{256} << 20}) {
+      if (threads == 0 && size == std::int64_t{1} << 20) continue;  // too small to split
+      for (const std::int64_t m : {7, 214748364, 2147483647})
+        b->Args({m, size, threads});
+    }
   }
-  b->ArgNames({"modulus", "bytes"})->Unit(benchmark::kMillisecond);
+  b->ArgNames({"modulus", "bytes", "threads"})->Unit(benchmark::kMillisecond);
 }
 
 void register_all() {
@@ -47,6 +89,9 @@ void register_all() {
     benchmark::RegisterBenchmark(("rightrem/" + name).c_str(), run<rightrem::weigh_remainder>, k)
         ->Apply(args);
   }
+  benchmark::RegisterBenchmark("leftrem/packed", run_packed<leftrem::fold_packed>)->Apply(args);
+  benchmark::RegisterBenchmark("rightrem/packed", run_packed<rightrem::weigh_packed>)->Apply(args);
+  benchmark::RegisterBenchmark("pack", run_pack)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class byte_buffer {
   ~byte_buffer();
 
   char* data() noexcept { return data_; }
+  const char* data() const noexcept { return data_; }
   std::size_t capacity() const noexcept { return capacity_; }
 
   // Ensures capacity() >= n, keeping the contents; false when memory or address space runs out,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "common/ascii.hpp"
 #include "common/modulus.hpp"
+#include "common/parallel.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -13,41 +15,45 @@ namespace {
 // Largest single read: what it brings is scanned while it is still in cache.
 constexpr std::size_t read_block = std::size_t{1} << 20;
 
-// Follows the number through its bytes as they arrive, counting its runs of digits.
-class number_scan {
- public:
-  explicit number_scan(std::size_t start) noexcept
-      : start_(start), scanned_(start), after_other_(start) {}
+// A mapped number's first bytes are scanned by this thread alone, in case it is short; the rest
+// goes in stretches to the workers. Both are a quarter of the least part that pays for a
+// thread: the scan is four times as fast as the kernels.
+constexpr std::size_t max_stretches = 1024;
 
-  // Scans data[.., filled); true with `end` set when whitespace ended the number.
-  bool advance(const char* data, std::size_t filled, std::size_t& end) noexcept {
-    while (scanned_ < filled) {
-      const std::size_t i = scanned_ + find_nondigit(data + scanned_, filled - scanned_);
-      if (i == filled) break;
-      if (is_space(data[i])) {
-        end = i;
-        return true;
-      }
-      first_other_ = std::min(first_other_, i);
-      after_other_ = i + 1;
-      scanned_ = i + 1;
+// The number that starts at data[start] and ends as `s` says.
+digit_string number_of(const char* data, std::size_t start, const run_summary& s) noexcept {
+  const std::size_t first_other = s.first_other == run_summary::none ? s.end : s.first_other;
+  const std::size_t after_other = s.last_other == run_summary::none ? start : s.last_other + 1;
+  return {{data + start, s.end - start}, first_other - start, s.end - after_other};
+}
+
+// Summarizes data[start, size), the first stretch on this thread and the rest split over the
+// workers, which take the stretches in order and stop past the one where the number ends.
+run_summary summarize_mapped(const char* data, std::size_t start, std::size_t size) noexcept {
+  const std::size_t alone = least_part_bytes() / 4;
+  const std::size_t head_end = size - start > alone ? start + alone : size;
+  run_summary total = summarize_run(data, start, head_end);
+  if (total.end != run_summary::none || head_end == size) return total;
+
+  const std::size_t rest = size - head_end;
+  const std::size_t stretch = std::max(alone, (rest + max_stretches - 1) / max_stretches);
+  const std::size_t n = (rest + stretch - 1) / stretch;
+  std::array<run_summary, max_stretches> parts;
+  std::atomic<std::size_t> ending{n};  // the first stretch known to hold the end
+  auto scan = [&](std::size_t i) noexcept {
+    if (i > ending.load(std::memory_order_relaxed)) return;
+    const std::size_t from = head_end + i * stretch;
+    parts[i] = summarize_run(data, from, std::min(from + stretch, size));
+    if (parts[i].end == run_summary::none) return;
+    for (std::size_t e = ending.load(); i < e && !ending.compare_exchange_weak(e, i);) {
     }
-    scanned_ = filled;
-    return false;
-  }
-
-  // The number, once it has ended at `end`.
-  digit_string number(const char* data, std::size_t end) const noexcept {
-    return {
-        {data + start_, end - start_}, std::min(first_other_, end) - start_, end - after_other_};
-  }
-
- private:
-  std::size_t start_;
-  std::size_t scanned_;
-  std::size_t first_other_ = SIZE_MAX;  // the first byte that is not a digit
-  std::size_t after_other_;             // just past the last such byte
-};
+  };
+  run_parallel(n, scan);
+  const std::size_t last = std::min(ending.load(), n - 1);
+  for (std::size_t i = 0; i <= last; ++i)
+    total.append(parts[i]);
+  return total;
+}
 
 // Feeds [p, end) to `parser`; once it has decided, gives the unused rest back to `src`.
 void feed_read_bytes(modulus_parser& parser, byte_source& src, const char* p,
@@ -70,7 +76,7 @@ std::optional<failure> input::read(byte_source& src) noexcept {
     auto f = read_mapped(src, std::move(m), fell_back);
     if (!fell_back) return f;
   }
-  return read_buffered(src);
+  return read_packed(src);
 }
 
 // The whole number must end inside the mapping. If it does not, the file has no modulus or has
@@ -85,17 +91,16 @@ std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
   auto scan = [&]() noexcept -> std::size_t {
     const std::size_t start = skip_space(data, 0, size);
     if (start == size) return 0;
-    number_scan s(start);
-    std::size_t end = 0;
-    if (!s.advance(data, size, end)) return 0;
-    number_ = s.number(data, end);
-    used = static_cast<std::size_t>(parser.feed(data + end, data + size) - data);
+    const run_summary s = summarize_mapped(data, start, size);
+    if (s.end == run_summary::none) return 0;
+    mapped_number_ = number_of(data, start, s);
+    used = static_cast<std::size_t>(parser.feed(data + s.end, data + size) - data);
     ended = true;
     return used;
   };
   if (const int e = m.guard(scan)) return failure{fault::cannot_read, e};
   if (!ended) {
-    number_ = {};
+    mapped_number_ = {};
     fell_back = true;
     return std::nullopt;
   }
@@ -105,53 +110,101 @@ std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
   return finish_modulus(src, parser);
 }
 
-std::optional<failure> input::read_buffered(byte_source& src) noexcept {
+std::optional<failure> input::read_and_run(byte_source& src, const method& m,
+                                           std::int32_t& r) noexcept {
+  if (m.over_digits != nullptr) {
+    if (const file_mapping mapping = src.map_remaining(); !mapping.empty()) {
+      std::optional<failure> f;
+      if (read_in_one_pass(src, mapping, m, r, f)) return f;
+    }
+  }
+  if (auto f = read(src)) return f;
+  return run(m, r);
+}
+
+// True when done, with `f` set on a failure. The file's last 4 KiB must end with whitespace, a
+// modulus, whitespace and the number's last byte; the number is then what lies before, if it is
+// digits only, which m.over_digits tells as it goes.
+bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
+                             std::int32_t& r, std::optional<failure>& f) noexcept {
+  const char* data = m.data();
+  const std::size_t size = m.size();
+  const std::size_t lowest = size > 4096 ? size - 4096 : 0;
+  std::size_t i = size;
+  const auto back_over = [&](bool space) noexcept {
+    while (i > lowest && is_space(data[i - 1]) == space)
+      --i;
+    return i > lowest;
+  };
+  if (!back_over(true) || !back_over(false) || !back_over(true)) return false;
+  const std::size_t end = i;
+  modulus_parser parser;
+  const char* stop = parser.feed(data + end, data + size);
+  if (!parser.decided() || parser.refusal()) return false;
+  const auto used = static_cast<std::size_t>(stop - data);
+
+  std::optional<std::int32_t> result;
+  auto one_pass = [&]() noexcept -> std::size_t {
+    const std::size_t start = skip_space(data, 0, end);
+    result = way.over_digits({data + start, end - start}, parser.value());
+    return used;  // whatever the outcome, it was decided by these bytes
+  };
+  if (const int e = m.guard(one_pass)) {
+    f = failure{fault::cannot_read, e};
+    return true;
+  }
+  if (!result) return false;
+  r = *result;
+  modulus_ = parser.value();
+  src.reposition(static_cast<std::int64_t>(used));
+  return true;
+}
+
+std::optional<failure> input::read_packed(byte_source& src) noexcept {
+  byte_buffer block;
   const std::size_t hint = src.remaining_hint();
-  if ((hint == 0 || !buffer_.reserve(hint + 1)) && !buffer_.reserve(1)) {
+  if (!block.reserve(hint != 0 && hint < read_block ? hint + 1 : read_block)) {
     return failure{fault::out_of_memory};
   }
+  char* const data = block.data();
+  const std::size_t room = std::min(read_block, block.capacity());
   std::size_t filled = 0;
-  bool at_end = false;
+  // Reads the next block; false with `f` set when that failed, `filled` 0 at the end.
   std::optional<failure> f;
-  // Appends the next read to the buffer; false with `f` set when that failed.
   const auto fetch = [&]() noexcept -> bool {
-    if (filled == buffer_.capacity() && !buffer_.reserve(filled + 1)) {
-      f = failure{fault::out_of_memory};
-      return false;
-    }
-    const std::size_t room = std::min(read_block, buffer_.capacity() - filled);
-    const read_result r = src.read(buffer_.data() + filled, room);
-    if (r.error != 0) {
-      f = failure{fault::cannot_read, r.error};
-      return false;
-    }
-    filled += r.size;
-    at_end = r.size == 0;
-    return true;
+    const read_result r = src.read(data, room);
+    filled = r.size;
+    if (r.error != 0) f = failure{fault::cannot_read, r.error};
+    return r.error == 0;
   };
 
-  // Leading whitespace is dropped as it comes, so it never takes memory.
+  // Leading whitespace is dropped as it comes.
   std::size_t start = 0;
-  while ((start = skip_space(buffer_.data(), start, filled)) == filled) {
-    start = filled = 0;
+  do {
     if (!fetch()) return f;
-    if (at_end) return std::nullopt;
-  }
+    if (filled == 0) return std::nullopt;
+  } while ((start = skip_space(data, 0, filled)) == filled);
 
-  number_scan s(start);
-  std::size_t end = 0;
-  while (!s.advance(buffer_.data(), filled, end)) {
-    if (!fetch()) return f;
-    if (at_end) {
-      end = filled;
-      break;
+  // Each block is packed while it is still in cache.
+  run_summary s;
+  for (;;) {
+    s = summarize_run(data, start, filled);
+    const std::size_t end = s.end == run_summary::none ? filled : s.end;
+    if (!packed_.append(data + start, end - start, s.first_other == run_summary::none)) {
+      return failure{fault::out_of_memory};
     }
+    if (s.end != run_summary::none) break;
+    if (!fetch()) return f;
+    if (filled == 0) break;
+    start = 0;
   }
-  number_ = s.number(buffer_.data(), end);
 
   modulus_parser parser;
-  feed_read_bytes(parser, src, buffer_.data() + end, buffer_.data() + filled);
-  if (at_end) parser.finish();
+  if (filled == 0) {
+    parser.finish();
+  } else {
+    feed_read_bytes(parser, src, data + s.end, data + filled);
+  }
   return finish_modulus(src, parser);
 }
 
@@ -173,9 +226,13 @@ std::optional<failure> input::finish_modulus(byte_source& src, modulus_parser& p
   return std::nullopt;
 }
 
-std::optional<failure> input::run(loop f, std::int32_t& r) const noexcept {
+std::optional<failure> input::run(const method& m, std::int32_t& r) const noexcept {
+  if (!is_mapped()) {
+    r = m.over_packed(packed_, modulus_);
+    return std::nullopt;
+  }
   auto body = [&]() noexcept -> std::size_t {
-    r = f(number_, modulus_);
+    r = m.over_bytes(mapped_number_, modulus_);
     return mapped_used_;
   };
   if (const int e = mapping_.guard(body)) return failure{fault::cannot_read, e};

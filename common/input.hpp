@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/buffer.hpp"
 #include "common/digit_string.hpp"
 #include "common/failure.hpp"
 #include "common/mapping.hpp"
 #include "common/modulus.hpp"
+#include "common/packed.hpp"
 #include "common/source.hpp"
 
 namespace remtools {
@@ -22,31 +24,51 @@ namespace remtools {
 // used, so an open pipe gets its answer at once, and a seekable input is left positioned just
 // after the byte that decided the modulus.
 //
-// A large regular file is mapped rather than copied; a pipe or terminal is read in blocks into
-// a buffer that grows in place.
+// A large regular file is mapped rather than copied, and the number is read in place; from a
+// pipe, a terminal or anything else the number is packed as it arrives (packed_number).
 class input {
  public:
   std::optional<failure> read(byte_source& src) noexcept;
 
-  const digit_string& number() const noexcept { return number_; }
+  // Where the number is: in a mapping, or packed.
+  bool is_mapped() const noexcept { return !mapping_.empty(); }
+  const digit_string& mapped_number() const noexcept { return mapped_number_; }
+  const packed_number& packed() const noexcept { return packed_; }
   // 1 while the number is empty, so that any remainder loop may run over it.
   std::int32_t modulus() const noexcept { return modulus_; }
 
-  using loop = std::int32_t (*)(const digit_string&, std::int32_t) noexcept;
+  // A program's remainder loop, over either form of the number; both give the result of its
+  // plain per-byte loop over the number's bytes.
+  // over_digits gives the result for bytes that are all digits, in one pass, and nothing for
+  // any others; it may be null.
+  struct method {
+    std::int32_t (*over_bytes)(const digit_string&, std::int32_t) noexcept;
+    std::int32_t (*over_packed)(const packed_number&, std::int32_t) noexcept;
+    std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept;
+  };
 
-  // r = f(number(), modulus()). If the number lies in a mapped file that is cut short before f
-  // is done, the run ends with a read failure instead of a crash or another number's result.
-  std::optional<failure> run(loop f, std::int32_t& r) const noexcept;
+  // r = the method's result for the number and the modulus. If the number lies in a mapped
+  // file that is cut short before the loop is done, the run ends with a read failure instead of
+  // a crash or another number's result.
+  std::optional<failure> run(const method& m, std::int32_t& r) const noexcept;
+
+  // read(src), then run(m, r); but a mapped file that holds just the number, the modulus and
+  // whitespace, as most do, is read in one pass: the modulus is taken from the file's end, and
+  // the number checked and reduced at once by m.over_digits. Any other file takes the two
+  // passes of read and run, with the same results.
+  std::optional<failure> read_and_run(byte_source& src, const method& m, std::int32_t& r) noexcept;
 
  private:
   std::optional<failure> read_mapped(byte_source& src, file_mapping m, bool& fell_back) noexcept;
-  std::optional<failure> read_buffered(byte_source& src) noexcept;
+  std::optional<failure> read_packed(byte_source& src) noexcept;
+  bool read_in_one_pass(byte_source& src, const file_mapping& m, const method& way, std::int32_t& r,
+                        std::optional<failure>& f) noexcept;
   std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;
 
   file_mapping mapping_;
   std::size_t mapped_used_ = 0;  // bytes of the mapping that the number and modulus took
-  byte_buffer buffer_;
-  digit_string number_;
+  digit_string mapped_number_;
+  packed_number packed_;
   std::int32_t modulus_ = 1;
 };
 

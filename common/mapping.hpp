@@ -23,6 +23,11 @@ class file_mapping {
   }
   ~file_mapping();
 
+  // Runs fn(arg) as one part of the guarded read in progress, on any thread: a vanished page
+  // ends fn early, and the guard then fails. Returns false when fn was ended so. fn must own
+  // nothing that needs a destructor. Outside a guard, fn simply runs.
+  static bool run_part(void (*fn)(void*) noexcept, void* arg) noexcept;
+
   bool empty() const noexcept { return data_ == nullptr; }
   const char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
@@ -33,7 +38,10 @@ class file_mapping {
   // A cut inside the last page leaves no fault (the system shows zero bytes up to the page's
   // end), so the file's size is looked at again once f() is done.
   // f must own nothing that needs a destructor: it may be left by a long jump. Without a
-  // mapping, f() simply runs and 0 is returned.
+  // mapping, f() simply runs and 0 is returned. Threads that f() starts read the mapping
+  // through run_part.
+  //
+  // One guard at a time per process.
   template <class F>
   int guard(F& f) const noexcept {
     if (empty()) {

@@ -5,12 +5,11 @@
 
 namespace remtools {
 
-int run_program(std::string_view prog, input::loop loop) noexcept {
+int run_program(std::string_view prog, const input::method& method) noexcept {
   handle_source source(standard_input());
   input in;
-  if (const auto f = in.read(source)) return report(prog, *f);
   std::int32_t r = 0;
-  if (const auto f = in.run(loop, r)) return report(prog, *f);
+  if (const auto f = in.read_and_run(source, method, r)) return report(prog, *f);
   if (const auto f = write_result_line(standard_output(), r)) return report(prog, *f);
   return 0;
 }

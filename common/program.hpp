@@ -7,8 +7,8 @@
 
 namespace remtools {
 
-// Reads the number and the modulus, runs `loop` over them and writes the result line; or writes
-// one diagnostic "prog: ..." to standard error. Returns the exit status, 0 or 1.
-int run_program(std::string_view prog, input::loop loop) noexcept;
+// Reads the number and the modulus, runs the program's method over them and writes the result
+// line; or writes one diagnostic "prog: ..." to standard error. Returns the exit status, 0 or 1.
+int run_program(std::string_view prog, const input::method& method) noexcept;
 
 }  // namespace remtools

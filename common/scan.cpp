@@ -31,6 +31,21 @@ std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
 #endif
 }
 
+run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept {
+  run_summary s;
+  for (std::size_t i = from; i < to; ++i) {
+    i += find_nondigit(p + i, to - i);
+    if (i == to) break;
+    if (is_space(p[i])) {
+      s.end = i;
+      break;
+    }
+    if (s.first_other == run_summary::none) s.first_other = i;
+    s.last_other = i;
+  }
+  return s;
+}
+
 std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept {
   std::size_t k = 0;
   while (k < n && is_digit(p[n - 1 - k]))

@@ -16,6 +16,10 @@ using native_handle = int;  // a file descriptor
 inline constexpr std::string_view line_end = "\n";
 #endif
 
+// The CPUs this process may run on: its affinity mask where the system has one, else the
+// CPUs online. At least 1.
+unsigned usable_cpus() noexcept;
+
 native_handle standard_input() noexcept;
 native_handle standard_output() noexcept;
 native_handle standard_error() noexcept;

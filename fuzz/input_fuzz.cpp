@@ -9,9 +9,11 @@
 
 #include "common/ascii.hpp"
 #include "common/input.hpp"
+#include "common/scan.hpp"
 #include "leftrem/fold.hpp"
 #include "piece_source.hpp"
 #include "rightrem/weigh.hpp"
+#include "stored.hpp"
 
 namespace {
 
@@ -110,12 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing_support::piece_source src(in, pieces(data[0]));
   remtools::input got;
   const std::optional<remtools::failure> f = got.read(src);
-  const remtools::digit_string& n = got.number();
-  const std::string number(n.bytes().data(), n.size());
+  const std::string number = testing_support::number_bytes(got);
   if (number != want.number) std::abort();
-  const auto runs = remtools::digit_string::classify(n.bytes());
-  if (n.leading_digits() != runs.leading_digits()) std::abort();
-  if (n.trailing_digits() != runs.trailing_digits()) std::abort();
   if (f.has_value() != want.refusal.has_value()) std::abort();
   if (f) {
     if (f->what != *want.refusal) std::abort();
@@ -128,8 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (got.modulus() != want.modulus) std::abort();
-  if (n.leading_digits() == n.size() &&
-      leftrem::fold_remainder(n, got.modulus()) != rightrem::weigh_remainder(n, got.modulus())) {
+  // The packed form against the plain loops over the bytes; on digits alone, the two methods
+  // must agree.
+  const std::int32_t left = leftrem::fold_packed(got.packed(), got.modulus());
+  const std::int32_t right = rightrem::weigh_packed(got.packed(), got.modulus());
+  if (left != leftrem::fold_bytes({number.data(), number.size()}, got.modulus())) std::abort();
+  if (right != rightrem::weigh_bytes({number.data(), number.size()}, got.modulus())) std::abort();
+  if (remtools::find_nondigit_swar(number.data(), number.size()) == number.size() &&
+      left != right) {
     std::abort();
   }
   return 0;

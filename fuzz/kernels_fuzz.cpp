@@ -3,12 +3,19 @@
 //
 // Input: 4 bytes of modulus (0 becomes 1), one mode byte, then the number. Mode bit 0 turns
 // most bytes into digits, so that the kernels see long runs with the odd other byte; bits 1-4
-// repeat the number, to reach the strides at which the kernels split their work.
+// repeat the number, to reach the strides at which the kernels split their work; bits 5-7 pick
+// 1 to 8 workers, which split runs into parts of 64 bytes and more. The number is also packed,
+// as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
+// pass that must find digits only.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "common/packed.hpp"
+#include "common/parallel.hpp"
 #include "common/scan.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
@@ -34,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       remtools::find_nondigit_swar(s.data(), s.size())) {
     std::abort();
   }
+  remtools::force_split(1u + (mode >> 5), 64);
   const auto v = remtools::digit_string::classify({s.data(), s.size()});
   const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
   const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
@@ -41,7 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (leftrem::fold_remainder(v, b, k) != left) std::abort();
     if (rightrem::weigh_remainder(v, b, k) != right) std::abort();
   }
+  const bool digits_only = v.leading_digits() == s.size();
+  if (leftrem::fold_digits({s.data(), s.size()}, b) !=
+      (digits_only ? std::optional<std::int32_t>(left) : std::nullopt)) {
+    std::abort();
+  }
+  if (rightrem::weigh_digits({s.data(), s.size()}, b) !=
+      (digits_only ? std::optional<std::int32_t>(right) : std::nullopt)) {
+    std::abort();
+  }
+  remtools::packed_number packed;
+  const std::size_t piece = 1 + static_cast<std::uint32_t>(b) % 400;
+  for (std::size_t i = 0; i < s.size(); i += piece) {
+    const std::size_t n = std::min(piece, s.size() - i);
+    if (!packed.append(s.data() + i, n, remtools::find_nondigit(s.data() + i, n) == n)) {
+      std::abort();
+    }
+  }
+  if (leftrem::fold_packed(packed, b) != left) std::abort();
+  if (rightrem::weigh_packed(packed, b) != right) std::abort();
   // Two independent methods: on digits alone they must agree.
-  if (v.leading_digits() == s.size() && left != right) std::abort();
+  if (digits_only && left != right) std::abort();
   return 0;
 }

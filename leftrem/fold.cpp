@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <array>
+
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
+#include "common/scan.hpp"
+#include "common/split.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
 #endif
@@ -24,7 +28,7 @@ constexpr std::size_t chains = 8;             // independent Horner chains
 
 constexpr std::size_t batch = group * groups_per_batch;
 // Eight interleaved streams are more than the hardware prefetcher keeps ahead of.
-constexpr std::ptrdiff_t prefetch_distance = 2048;
+constexpr std::ptrdiff_t prefetch_distance = std::ptrdiff_t{64} << 10;
 
 using parse_groups = void (*)(const char*, std::size_t, std::uint64_t*) noexcept;
 
@@ -94,6 +98,36 @@ std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer
   return red.reduce(r);
 }
 
+// The value of the n words at w, each 19 digits (below 10^19), the first most significant, mod
+// m. Chains on separate stretches as above; every chain value stays below m, so
+// r * (10^19 mod m) + word < 2^62 + 10^19 < 2^64 never wraps.
+std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& red) noexcept {
+  constexpr std::size_t digits = remtools::packed_number::word_digits;
+  const std::uint64_t base = red.pow10(digits);
+  std::uint64_t r = 0;
+  const std::size_t stretch = n / chains;
+  if (stretch != 0) {
+    std::uint64_t acc[chains] = {};
+    for (std::size_t j = 0; j < stretch; ++j) {
+      if (j % 8 == 0) {
+        for (std::size_t c = 0; c < chains; ++c)
+          remtools::prefetch_range(reinterpret_cast<const char*>(w + c * stretch + j),
+                                   prefetch_distance, 64);
+      }
+      for (std::size_t c = 0; c < chains; ++c)
+        acc[c] = red.reduce(acc[c] * base + w[c * stretch + j]);
+    }
+    const std::uint64_t step = red.pow10(stretch * digits);
+    for (const std::uint64_t a : acc)
+      r = red.reduce(red.multiply(r, step) + a);
+    w += chains * stretch;
+    n -= chains * stretch;
+  }
+  for (std::size_t j = 0; j < n; ++j)
+    r = red.reduce(r * base + w[j]);
+  return r;
+}
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -109,8 +143,45 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
   const std::span<const char> bytes = a.bytes();
   const std::size_t groups = a.leading_digits() / group;
   const reducer red(remtools::magnitude(b));
-  const std::uint64_t r = fold_digit_groups(bytes.data(), groups, red, parser_for(k));
+  const parse_groups parse = parser_for(k);
+  auto fold = [&](std::size_t from, std::size_t to) noexcept {
+    return fold_digit_groups(bytes.data() + from * group, to - from, red, parse);
+  };
+  const std::uint64_t r = remtools::reduce_in_parts(groups, group, red, fold);
   return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
+}
+
+std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
+  const std::size_t groups = a.size() / group;
+  const std::span<const char> rest = a.subspan(groups * group);
+  if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
+  const reducer red(remtools::magnitude(b));
+  const parse_groups parse = parser_for(remtools::best_kernel());
+  auto fold = [&](std::size_t from, std::size_t to) noexcept {
+    return fold_digit_groups(a.data() + from * group, to - from, red, parse);
+  };
+  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, red, fold);
+  if (!r) return std::nullopt;
+  return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
+}
+
+std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
+  using remtools::packed_number;
+  const std::size_t lead = a.leading_packed();
+  const std::uint64_t* words = a.words().data();
+  const reducer red(remtools::magnitude(b));
+  auto fold = [&](std::size_t from, std::size_t to) noexcept {
+    return fold_words(words + from, to - from, red);
+  };
+  const std::uint64_t r = remtools::reduce_in_parts(lead * packed_number::block_words,
+                                                    packed_number::word_digits, red, fold);
+  // From the first block kept as it came on, byte by byte.
+  auto x = static_cast<std::int32_t>(r);
+  std::array<char, packed_number::block_size> scratch;
+  packed_number::walker at(a, lead);
+  for (std::size_t k = lead; k < a.blocks(); ++k, at.next())
+    x = fold_bytes(at.bytes(scratch), b, x);
+  return fold_bytes(a.tail(), b, x);
 }
 
 }  // namespace leftrem

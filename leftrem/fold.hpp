@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/cpu.hpp"
 #include "common/digit_string.hpp"
+#include "common/packed.hpp"
 
 namespace leftrem {
 
@@ -15,12 +17,22 @@ namespace leftrem {
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0) noexcept;
 
 // fold_bytes(a.bytes(), b), bit for bit, for b != 0. The leading run of digits is folded by `k`
-// sixteen digits per step; the plain loop takes the rest from the first other byte on.
+// sixteen digits per step, in parts over the workers when it is long; the plain loop takes the
+// rest from the first other byte on.
 std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept;
 
 inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return fold_remainder(a, b, remtools::best_kernel());
 }
+
+// fold_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
+// each window of the bytes is checked and folded while it is still in cache, in parts over the
+// workers; the first byte that is not a digit stops them.
+std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
+
+// The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
+// blocks are folded in base 10^19, the plain loop takes the rest.
+std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace leftrem

@@ -3,5 +3,6 @@
 #include "leftrem/fold.hpp"
 
 int main() {
-  return remtools::run_program("leftrem", leftrem::fold_remainder);
+  return remtools::run_program(
+      "leftrem", {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits});
 }

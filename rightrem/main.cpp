@@ -3,5 +3,6 @@
 #include "rightrem/weigh.hpp"
 
 int main() {
-  return remtools::run_program("rightrem", rightrem::weigh_remainder);
+  return remtools::run_program(
+      "rightrem", {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits});
 }

@@ -1,9 +1,14 @@
 #include "rightrem/weigh.hpp"
 
+#include <array>
+
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
+#include "common/mul_high.hpp"
 #include "common/prefetch.hpp"
 #include "common/reducer.hpp"
+#include "common/scan.hpp"
+#include "common/split.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
 #endif
@@ -44,6 +49,95 @@ weigh_block block_kernel(remtools::kernel k) noexcept {
   return weigh_block_swar;
 }
 
+// weights[i] = 10^(step (count - 1 - i)) mod m for i < count: in memory order, the last unit
+// weighs 1. Returns 10^(step count) mod m, the weight of the next block.
+std::uint64_t fill_weights(std::uint64_t* weights, std::size_t count, std::size_t step,
+                           const reducer& red) noexcept {
+  const std::uint64_t unit = red.pow10(step);
+  std::uint64_t w = red.reduce(1);
+  for (std::size_t i = count; i-- > 0;) {
+    weights[i] = w;
+    w = red.multiply(w, unit);
+  }
+  return w;
+}
+
+// The value of the `blocks` blocks of 512 digits that end at `end`, mod m, as if they ended
+// the number: block k from the end weighs t = 10^(512 k) mod m, and t advances by
+// `block_step` = 10^512 mod m per block.
+std::uint64_t weigh_digit_blocks(const char* end, std::size_t blocks, const reducer& red,
+                                 const std::uint64_t* weights, std::uint64_t block_step,
+                                 weigh_block weigh) noexcept {
+  std::uint64_t r = 0;
+  std::uint64_t t = red.reduce(1);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    end -= block;
+    remtools::prefetch_range(end, -prefetch_distance, block);
+    r = red.reduce(red.reduce(weigh(end, weights)) * t + r);
+    t = red.multiply(t, block_step);
+  }
+  return r;
+}
+
+constexpr std::size_t words_per_block = 64;
+
+// (sum of w[i] * weights[i] for i < n <= 64) mod m. A product is below 10^19 * 2^31 < 2^95, so
+// the sum fits in 128 bits, kept as two words; `two_to_64` is 2^64 mod m.
+std::uint64_t weigh_word_block(const std::uint64_t* w, const std::uint64_t* weights, std::size_t n,
+                               const reducer& red, std::uint64_t two_to_64) noexcept {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t product = w[i] * weights[i];  // the low half; wraps on purpose
+    low += product;
+    high += remtools::mul_high(w[i], weights[i]) + (low < product ? 1 : 0);
+  }
+  return red.reduce(red.multiply(red.reduce(high), two_to_64) + red.reduce(low));
+}
+
+// The value of the n words at w, each 19 digits, the last least significant, mod m, weighed
+// from the end in blocks of 64 words; the first n % 64 words make a short last block.
+std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& red) noexcept {
+  std::array<std::uint64_t, words_per_block> weights;
+  const std::uint64_t block_step =
+      fill_weights(weights.data(), words_per_block, remtools::packed_number::word_digits, red);
+  const std::uint64_t two_to_64 = red.reduce(red.reduce(UINT64_MAX) + 1);
+  std::uint64_t r = 0;
+  std::uint64_t t = red.reduce(1);
+  const std::uint64_t* p = w + n;
+  for (; static_cast<std::size_t>(p - w) >= words_per_block; p -= words_per_block) {
+    remtools::prefetch_range(reinterpret_cast<const char*>(p), -prefetch_distance, 512);
+    const std::uint64_t sum =
+        weigh_word_block(p - words_per_block, weights.data(), words_per_block, red, two_to_64);
+    r = red.reduce(red.multiply(sum, t) + r);
+    t = red.multiply(t, block_step);
+  }
+  const auto rest = static_cast<std::size_t>(p - w);
+  const std::uint64_t sum =
+      weigh_word_block(w, weights.data() + words_per_block - rest, rest, red, two_to_64);
+  return red.reduce(red.multiply(sum, t) + r);
+}
+
+// The plain loop from block `blocks` - 1 of `a` back to its first, from the state (r, t).
+std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t blocks,
+                                  std::int32_t b, std::int32_t r, std::int32_t t) noexcept {
+  using remtools::packed_number;
+  if (blocks == 0) return r;
+  const std::int64_t d = remtools::magnitude(b);
+  // The plain loop's weight never goes negative, so 152 more digits multiply it by
+  // 10^152 mod |b|.
+  const std::int64_t step =
+      static_cast<std::int64_t>(reducer(remtools::magnitude(b)).pow10(packed_number::block_size));
+  std::array<char, packed_number::block_size> scratch;
+  packed_number::walker at(a, blocks - 1);
+  for (std::size_t k = blocks; k-- > 0;) {
+    r = weigh_bytes(at.bytes(scratch), b, r, t);
+    t = static_cast<std::int32_t>(t * step % d);
+    if (k != 0) at.previous();
+  }
+  return r;
+}
+
 }  // namespace
 
 std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r,
@@ -60,36 +154,72 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
 
 // Blocks of 512 digits are taken from the end. Within a block the chunk at distance j from the
 // block's end weighs 10^(8 j) mod m; the block's sum, reduced, then weighs t = 10^(512 k) mod m
-// for the k-th block from the end, and t advances by 10^512 mod m per block.
+// for the k-th block from the end. A long run is weighed in parts over the workers.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept {
   const std::span<const char> bytes = a.bytes();
   const std::size_t blocks = a.trailing_digits() / block;
   const reducer red(remtools::magnitude(b));
   const weigh_block weigh = block_kernel(k);
+  std::uint64_t weights[chunks_per_block];
+  const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
 
-  std::uint64_t weights[chunks_per_block];  // in memory order: the last chunk weighs 1 mod m
-  const std::uint64_t chunk_step = red.pow10(chunk);
-  std::uint64_t w = red.reduce(1);
-  for (std::size_t i = chunks_per_block; i-- > 0;) {
-    weights[i] = w;
-    w = red.multiply(w, chunk_step);
-  }
-  const std::uint64_t block_step = w;
-
-  std::uint64_t r = 0;
-  std::uint64_t t = red.reduce(1);
-  const char* p = bytes.data() + bytes.size();
-  for (std::size_t i = 0; i < blocks; ++i) {
-    p -= block;
-    remtools::prefetch_range(p, -prefetch_distance, block);
-    r = red.reduce(red.reduce(weigh(p, weights)) * t + r);
-    t = red.multiply(t, block_step);
-  }
+  // Block i from the start of the run, its value as if it ended the number.
+  const char* run = bytes.data() + bytes.size() - blocks * block;
+  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
+    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+  };
+  const std::uint64_t r = remtools::reduce_in_parts(blocks, block, red, weigh_part);
   // The plain loop's weight after k > 0 digits is 10^k mod |b|; before any digit it is 1.
-  const std::int32_t next_weight = blocks == 0 ? 1 : static_cast<std::int32_t>(t);
+  const auto next_weight =
+      blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
   return weigh_bytes(bytes.first(bytes.size() - blocks * block), b, static_cast<std::int32_t>(r),
                      next_weight);
+}
+
+std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
+  const std::size_t blocks = a.size() / block;
+  const std::span<const char> head = a.first(a.size() - blocks * block);
+  if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
+  const reducer red(remtools::magnitude(b));
+  const weigh_block weigh = block_kernel(remtools::best_kernel());
+  std::uint64_t weights[chunks_per_block];
+  const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
+  const char* run = head.data() + head.size();
+  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
+    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+  };
+  const auto r = remtools::reduce_digits_in_parts(run, blocks, block, red, weigh_part);
+  if (!r) return std::nullopt;
+  const auto next_weight =
+      blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
+  return weigh_bytes(head, b, static_cast<std::int32_t>(*r), next_weight);
+}
+
+std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
+  using remtools::packed_number;
+  const std::span<const char> tail = a.tail();
+  if (remtools::count_trailing_digits(tail.data(), tail.size()) != tail.size()) {
+    return weigh_blocks_plainly(
+        a, a.blocks(), b, weigh_bytes(tail, b),
+        static_cast<std::int32_t>(reducer(remtools::magnitude(b)).pow10(tail.size())));
+  }
+  // The tail, then the words of the trailing packed blocks, then the rest byte by byte.
+  const reducer red(remtools::magnitude(b));
+  const std::int32_t tail_r = weigh_bytes(tail, b);
+  const std::size_t n = a.trailing_packed() * packed_number::block_words;
+  const std::uint64_t* run = a.words().data() + a.words().size() - n;
+  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
+    return weigh_words(run + from, to - from, red);
+  };
+  const std::uint64_t words_r =
+      remtools::reduce_in_parts(n, packed_number::word_digits, red, weigh_part);
+  const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
+                                     static_cast<std::uint64_t>(tail_r));
+  const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;
+  const auto t = digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
+  return weigh_blocks_plainly(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
+                              t);
 }
 
 }  // namespace rightrem

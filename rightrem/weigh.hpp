@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/cpu.hpp"
 #include "common/digit_string.hpp"
+#include "common/packed.hpp"
 
 namespace rightrem {
 
@@ -17,12 +19,22 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
                          std::int32_t t = 1) noexcept;
 
 // weigh_bytes(a.bytes(), b), bit for bit, for b != 0. The trailing run of digits is weighed by
-// `k` in blocks of 512 digits; the plain loop takes the rest from the last other byte back.
+// `k` in blocks of 512 digits, in parts over the workers when it is long; the plain loop takes
+// the rest from the last other byte back.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept;
 
 inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b) noexcept {
   return weigh_remainder(a, b, remtools::best_kernel());
 }
+
+// weigh_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
+// each window of the bytes is checked and weighed while it is still in cache, in parts over the
+// workers; the first byte that is not a digit stops them.
+std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
+
+// The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
+// trailing packed blocks weighed from the end, then the plain loop for the rest.
+std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace rightrem

@@ -239,10 +239,11 @@ def run_fed(chunks, pause=0.0, preexec=None):
 
 
 def out_of_memory():
-    """A number larger than the address space allowed, fed from a generator through a pipe."""
-    limit = 256 << 20
+    """A number whose packed store (0.42 bytes a digit) is larger than the address space
+    allowed, fed from a generator through a pipe."""
+    limit = 128 << 20
     block = b"1234567890" * 100_000
-    chunks = [block] * (2 * limit // len(block)) + [b" 7\n"]
+    chunks = [block] * (3 * limit // len(block)) + [b" 7\n"]
     return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
@@ -301,7 +302,7 @@ def nonblocking_late_writer():
     """stdin is a pipe that another process made non-blocking; its writer comes late."""
     r, w = os.pipe()
     os.set_blocking(r, False)
-    p = subprocess.Popen([PROG], stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(r)
     time.sleep(0.3)
     try:
@@ -323,7 +324,7 @@ def nonblocking_full_output():
             filler += os.write(w, b"f" * 4096)
     except BlockingIOError:
         pass
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
     os.close(w)
     try:
         p.stdin.write(b"100 7\n")
@@ -344,7 +345,7 @@ def nonblocking_terminal():
     """stdin is a terminal left non-blocking; the line is typed after a pause."""
     master, slave = os.openpty()
     os.set_blocking(slave, False)
-    p = subprocess.Popen([PROG], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen(COMMAND, stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(slave)
     time.sleep(0.3)
     os.write(master, b"100 7\n")
@@ -353,14 +354,17 @@ def nonblocking_terminal():
     return out, e, p.returncode
 
 
-def cut_between_scan_and_fold(cut, digits, env=None, preexec=None):
-    """A mapped file cut to `cut` bytes once the number has been scanned, before the fold."""
+def cut_under(cut, digits, one_pass, preexec=None):
+    """A mapped file cut to `cut` bytes as it is read. A file of just the number and the
+    modulus is read in one pass, and is cut as that pass starts; one with more after the
+    modulus is scanned first, and cut between the scan and the fold."""
     with tempfile.NamedTemporaryFile() as f:
-        f.write(digits + b" 7\n")
+        f.write(digits + (b" 7\n" if one_pass else b" 7\nrest\n"))
         f.flush()
         f.seek(0)
-        faults = {"FAULT_TRUNCATE_ON_SEEK": f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))}
-        return run(stdin=f, preexec=preexec, faults=dict(faults, **(env or {})))
+        when = "FAULT_TRUNCATE_ON_GUARD" if one_pass else "FAULT_TRUNCATE_ON_SEEK"
+        return run(stdin=f, preexec=preexec,
+                   faults={when: f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))})
 
 
 def block_sigbus():
@@ -379,13 +383,13 @@ def sigbus_sent_while_mapped():
         f.write(big + b" 7\n")
         f.seek(0)
         # The sanitizers would take the signal for their own report.
-        return run(stdin=f, faults={"FAULT_SIGBUS_SELF": "1",
-                                    "ASAN_OPTIONS": "handle_sigbus=0"})
+        return run(stdin=f, faults={"FAULT_SIGBUS_SELF": "1", "ASAN_OPTIONS": "handle_sigbus=0",
+                                    "TSAN_OPTIONS": "handle_sigbus=0"})
 
 
 def open_pipe(data):
     """`data` written to a pipe that stays open: the refusal must come without more input."""
-    p = subprocess.Popen([PROG], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
         p.stdin.write(data)
@@ -426,11 +430,13 @@ HOSTILE = [
     ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
     ("non-blocking full output pipe", nonblocking_full_output, b"2\n", b"", 0),
     ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
-    ("file cut inside the number's last page",
-     lambda: cut_between_scan_and_fold(lambda n: n - 100, last_page_digits), b"", EIO_TEXT, 1),
-    ("file cut short with SIGBUS blocked",
-     lambda: cut_between_scan_and_fold(lambda n: n // 2 // PAGE * PAGE, big, preexec=block_sigbus),
-     b"", EIO_TEXT, 1),
+    *[(f"file cut inside the number's last page, {way}",
+       lambda one=one: cut_under(lambda n: n - 100, last_page_digits, one), b"", EIO_TEXT, 1)
+      for way, one in (("one pass", True), ("two passes", False))],
+    *[(f"file cut short with SIGBUS blocked, {way}",
+       lambda one=one: cut_under(lambda n: n // 2 // PAGE * PAGE, big, one, preexec=block_sigbus),
+       b"", EIO_TEXT, 1)
+      for way, one in (("one pass", True), ("two passes", False))],
     ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"", b"", -signal.SIGBUS),
     ("invalid modulus on an open pipe", lambda: open_pipe(b"17 x"), b"",
      err("invalid modulus: x"), 1),
@@ -440,8 +446,9 @@ HOSTILE = [
      b"", err("modulus out of range: 0...2147483648"), 1),
 ]
 if not SANITIZED:  # the sanitizers reserve more address space than the limit allows
+    # The store takes 8 bytes for 19 digits: 0.4 of the limit holds 0.95 of it in digits.
     LIMIT = 320 << 20
-    SIZE = LIMIT * 2 // 5
+    SIZE = LIMIT * 2 // 5 * 19 // 8
     HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
                     b"%d\n" % repeated_mod("1234567890", SIZE, 7), b"", 0))
     if not WRAPPER:  # the emulator's own mappings count against the limit too
@@ -449,6 +456,48 @@ if not SANITIZED:  # the sanitizers reserve more address space than the limit al
         NEAR = LIMIT * 17 // 20
         HOSTILE.append(("0.85 of an address-space limit", lambda: under_address_limit(LIMIT, NEAR),
                         b"%d\n" % repeated_mod("1234567890", NEAR, 7), b"", 0))
+
+# A mapped number long enough to be split over the CPUs that the process may use: the same line
+# on one CPU and on several, and a cut while the threads read it is still the read failure.
+CPUS = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else []
+split_digits = (number * 30)[:30_000_003].encode()
+split_mixed = split_digits[:20_000_000] + b"-" + split_digits[20_000_001:]
+
+
+def on_cpus(count, digits, modulus, cut=None, trailer=b""):
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(digits + b" %d\n" % modulus + trailer)
+        f.flush()
+        f.seek(0)
+        faults = None
+        if cut is not None:
+            when = "FAULT_TRUNCATE_ON_SEEK" if trailer else "FAULT_TRUNCATE_ON_GUARD"
+            faults = {when: f.name, "FAULT_TRUNCATE_AT": str(cut)}
+        return run(stdin=f, faults=faults,
+                   preexec=lambda: os.sched_setaffinity(0, CPUS[:count]))
+
+
+if CPUS:
+    want = b"%d\n" % mod(split_digits.decode(), 2147483647)
+    for count in sorted({1, 2, 3, 7, len(CPUS)}):
+        if count <= len(CPUS):
+            HOSTILE.append((f"a long mapped number on {count} CPUs",
+                            lambda c=count: on_cpus(c, split_digits, 2147483647), want, b"", 0))
+    # With a byte that is not a digit, the line on one CPU is the reference.
+    mixed_want = on_cpus(1, split_mixed, -999999937)[0]
+    for count in sorted({2, 3, 7, len(CPUS)}):
+        if count <= len(CPUS):
+            HOSTILE.append((f"a long mapped number with a sign inside on {count} CPUs",
+                            lambda c=count: on_cpus(c, split_mixed, -999999937), mixed_want, b"",
+                            0))
+    half = len(split_digits) // 2 // PAGE * PAGE
+    for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
+        HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
+                        lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
+                        b"", EIO_TEXT, 1))
+        HOSTILE.append((f"a long mapped number on all CPUs, {way}",
+                        lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, None, t),
+                        b"%d\n" % mod(split_digits.decode(), 7), b"", 0))
 
 for case, produce, out, err_text, status in HOSTILE:
     check(case, *produce(), out, err_text, status)

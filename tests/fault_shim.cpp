@@ -6,6 +6,8 @@
 //                                to FAULT_TRUNCATE_AT bytes (0 unless set), as if another
 //                                process shrank it at that moment: after a mapped number has
 //                                been scanned and before it is folded;
+//   FAULT_TRUNCATE_ON_GUARD=PATH  the same, at the first SIGBUS handler that is installed:
+//                                as a guarded read of a mapped file starts;
 //   FAULT_SIGBUS_SELF=1     once a SIGBUS handler is installed, the process sends itself SIGBUS,
 //                           as another process could while a mapped file is read.
 #include <dlfcn.h>
@@ -71,14 +73,18 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
 
 namespace {
 
+// Cuts the file named by the variable `when` the first time this is called.
+void cut_once(const char* when) {
+  if (const char* path = std::getenv(when)) {
+    const long at = setting("FAULT_TRUNCATE_AT");
+    if (truncate(path, at < 0 ? 0 : static_cast<off_t>(at)) != 0) std::abort();
+    unsetenv(when);
+  }
+}
+
 off_t seek(const char* name, int fd, off_t offset, int whence) {
   const auto real = reinterpret_cast<off_t (*)(int, off_t, int)>(dlsym(RTLD_NEXT, name));
-  static const char* cut = std::getenv("FAULT_TRUNCATE_ON_SEEK");
-  if (fd == 0 && cut != nullptr && !(whence == SEEK_CUR && offset == 0)) {
-    const long at = setting("FAULT_TRUNCATE_AT");
-    if (truncate(cut, at < 0 ? 0 : static_cast<off_t>(at)) != 0) std::abort();
-    cut = nullptr;
-  }
+  if (fd == 0 && !(whence == SEEK_CUR && offset == 0)) cut_once("FAULT_TRUNCATE_ON_SEEK");
   return real(fd, offset, whence);
 }
 
@@ -97,8 +103,9 @@ extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction*
   static const auto real = reinterpret_cast<sigaction_fn>(dlsym(RTLD_NEXT, "sigaction"));
   static const bool send = setting("FAULT_SIGBUS_SELF") == 1;
   const int status = real(sig, act, old);
-  if (send && sig == SIGBUS && act != nullptr && (act->sa_flags & SA_SIGINFO) != 0) {
-    kill(getpid(), SIGBUS);
+  if (sig == SIGBUS && act != nullptr && (act->sa_flags & SA_SIGINFO) != 0) {
+    cut_once("FAULT_TRUNCATE_ON_GUARD");
+    if (send) kill(getpid(), SIGBUS);
   }
   return status;
 }

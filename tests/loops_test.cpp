@@ -2,12 +2,15 @@
 // kernel against the plain per-byte loop it must match bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/builtins.hpp"
+#include "common/packed.hpp"
+#include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "leftrem/fold.hpp"
@@ -39,6 +42,20 @@ void expect_consistent(const std::string& s, std::int32_t b) {
     ASSERT_EQ(leftrem::fold_remainder(v, b, k), left) << remtools::kernel_name(k);
     ASSERT_EQ(rightrem::weigh_remainder(v, b, k), right) << remtools::kernel_name(k);
   }
+  // The packed form that a pipe gives, built in pieces that split its blocks anywhere.
+  remtools::packed_number packed;
+  for (std::size_t i = 0; i < s.size(); i += 97) {
+    const std::size_t n = std::min<std::size_t>(97, s.size() - i);
+    ASSERT_TRUE(packed.append(s.data() + i, n, remtools::find_nondigit(s.data() + i, n) == n));
+  }
+  // The one pass over bytes that must be digits only.
+  const bool digits_only = v.leading_digits() == s.size();
+  ASSERT_EQ(leftrem::fold_digits({s.data(), s.size()}, b),
+            digits_only ? std::optional<std::int32_t>(left) : std::nullopt);
+  ASSERT_EQ(rightrem::weigh_digits({s.data(), s.size()}, b),
+            digits_only ? std::optional<std::int32_t>(right) : std::nullopt);
+  ASSERT_EQ(leftrem::fold_packed(packed, b), left) << "packed";
+  ASSERT_EQ(rightrem::weigh_packed(packed, b), right) << "packed";
   if (v.leading_digits() == s.size()) {
     const auto exact = static_cast<std::int32_t>(exact_mod(s, remtools::magnitude(b)));
     ASSERT_EQ(left, exact);
@@ -199,3 +216,24 @@ TEST(Kernels, NonDigitAtEveryPosition) {
 }
 
 }  // namespace
+
+// Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
+// meets the kernels' strides somewhere: the same results at every thread count.
+TEST(Kernels, SameAtEveryThreadCount) {
+  std::mt19937_64 rng(3);
+  const std::string digits = testing_support::random_digits(rng, 123457);
+  std::vector<std::string> numbers = {digits, digits.substr(0, 40000), std::string(60000, '9')};
+  for (const std::size_t at : {std::size_t{0}, std::size_t{5000}, digits.size() - 1}) {
+    numbers.push_back(digits);
+    numbers.back()[at] = '-';
+  }
+  for (const unsigned workers : {1u, 2u, 3u, 7u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    remtools::force_split(workers, 4096);
+    for (const std::string& s : numbers) {
+      for (const std::int32_t b : {7, 999999937, 2147483647, INT32_MIN})
+        expect_consistent(s, b);
+    }
+  }
+  remtools::force_split(0, 0);
+}

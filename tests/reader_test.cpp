@@ -19,8 +19,12 @@
 #include <cstdlib>
 
 #include "common/input.hpp"
+#include "common/parallel.hpp"
 #include "common/report.hpp"
+#include "leftrem/fold.hpp"
 #include "piece_source.hpp"
+#include "rightrem/weigh.hpp"
+#include "stored.hpp"
 
 namespace {
 
@@ -93,7 +97,7 @@ TEST(Reader, TokensAndModulusInAnyPieces) {
       piece_source src(c.in, piece);
       remtools::input in;
       const std::optional<failure> f = in.read(src);
-      EXPECT_EQ(std::string(in.number().bytes().data(), in.number().size()), c.number);
+      EXPECT_EQ(testing_support::number_bytes(in), c.number);
       if (c.refused) {
         ASSERT_TRUE(f.has_value());
         EXPECT_EQ(f->what, *c.refused);
@@ -117,27 +121,10 @@ TEST(Reader, TokensAndModulusInAnyPieces) {
   }
 }
 
-TEST(Reader, DigitRunsAtBothEnds) {
-  struct run_case {
-    std::string in;
-    std::size_t leading, trailing;
-  } runs[] = {
-      {"12345 7", 5, 5}, {"-1 7", 0, 1}, {"1a2b3 7", 1, 1}, {"12ab 7", 2, 0},
-      {"ab34 7", 0, 2},  {"x 7", 0, 0},  {"99999-", 5, 0},
-  };
-  for (const auto& r : runs) {
-    SCOPED_TRACE(r.in);
-    piece_source src(r.in, 3);
-    remtools::input in;
-    in.read(src);
-    EXPECT_EQ(in.number().leading_digits(), r.leading);
-    EXPECT_EQ(in.number().trailing_digits(), r.trailing);
-  }
-}
-
 // Lengths that put the end of the number on each boundary of the reader: its first buffer
-// (64 KiB), its largest read (1 MiB) and the huge-page steps in which the buffer grows by
-// doubling.
+// (64 KiB), its largest read (1 MiB) and the huge-page steps in which the store grows by
+// doubling. The number is packed as it arrives, so both programs' loops over the packed form
+// must give what their plain loops give over the bytes.
 TEST(Reader, NumberEndingAtEveryBufferBoundary) {
   for (const std::size_t boundary :
        {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{2} << 20, std::size_t{4} << 20}) {
@@ -149,10 +136,15 @@ TEST(Reader, NumberEndingAtEveryBufferBoundary) {
         piece_source src(digits + "\n-2147483648 trailing", piece);
         remtools::input in;
         ASSERT_FALSE(in.read(src).has_value());
-        EXPECT_EQ(std::string(in.number().bytes().data(), in.number().size()), digits);
-        EXPECT_EQ(in.number().leading_digits(), n / 3);
-        EXPECT_EQ(in.number().trailing_digits(), n - n / 3 - 1);
+        ASSERT_FALSE(in.is_mapped());
+        EXPECT_EQ(testing_support::number_bytes(in), digits);
         EXPECT_EQ(in.modulus(), INT32_MIN);
+        for (const std::int32_t b : {INT32_MIN, 7}) {
+          EXPECT_EQ(leftrem::fold_packed(in.packed(), b),
+                    leftrem::fold_bytes({digits.data(), digits.size()}, b));
+          EXPECT_EQ(rightrem::weigh_packed(in.packed(), b),
+                    rightrem::weigh_bytes({digits.data(), digits.size()}, b));
+        }
       }
     }
   }
@@ -218,6 +210,11 @@ std::int32_t byte_sum(const remtools::digit_string& a, std::int32_t) noexcept {
   return sum;
 }
 
+std::int32_t not_packed(const remtools::packed_number&, std::int32_t) noexcept {
+  ADD_FAILURE() << "a mapped number read as a packed one";
+  return 0;
+}
+
 const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 
 // Digits that change along the number, so that a window shifted by any amount reads another one.
@@ -231,11 +228,33 @@ std::string varied_digits(std::size_t n) {
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
-  EXPECT_EQ(in_.number().size(), digits.size());
-  EXPECT_EQ(in_.number().leading_digits(), digits.size());
+  ASSERT_TRUE(in_.is_mapped());
+  EXPECT_EQ(in_.mapped_number().size(), digits.size());
+  EXPECT_EQ(in_.mapped_number().leading_digits(), digits.size());
   EXPECT_EQ(in_.modulus(), 7);
   // Just after the modulus: the newline that ended it is left for the next reader.
   EXPECT_EQ(position(), digits.size() + 4);
+}
+
+// The runs of digits at both ends of a mapped number, which the kernels take.
+TEST_F(MappedFile, DigitRunsAtBothEnds) {
+  struct run_case {
+    std::string in;
+    std::size_t leading, trailing;
+  } runs[] = {
+      {"12345 7", 5, 5}, {"-1 7", 0, 1}, {"1a2b3 7", 1, 1},  {"12ab 7", 2, 0},
+      {"ab34 7", 0, 2},  {"x 7", 0, 0},  {"99999- 7", 5, 0},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.in);
+    write_file(r.in + "\n" + std::string(70000, 'x'));
+    remtools::handle_source src(fd_);
+    remtools::input in;
+    ASSERT_FALSE(in.read(src).has_value());
+    ASSERT_TRUE(in.is_mapped());
+    EXPECT_EQ(in.mapped_number().leading_digits(), r.leading);
+    EXPECT_EQ(in.mapped_number().trailing_digits(), r.trailing);
+  }
 }
 
 TEST_F(MappedFile, ModulusRunningToTheEndOfTheFile) {
@@ -291,7 +310,7 @@ TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
       remtools::handle_source src(fd_);
       remtools::input in;
       const std::optional<failure> f = in.read(src);
-      const std::string got(in.number().bytes().data(), in.number().size());
+      const std::string got = testing_support::number_bytes(in);
       EXPECT_TRUE(got == digits) << "number of " << got.size() << " bytes, starting "
                                  << got.substr(0, 20);
       if (s.modulus == 1) {
@@ -329,25 +348,131 @@ TEST_F(MappedFile, CutShortBeforeTheScan) {
   }
 }
 
-// Cut to nothing, partway through the number so that the loop first runs over pages that are
-// still there, or inside the number's last page, which stays mapped and shows zero bytes.
-TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
-  for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
-    for (const std::size_t cut :
-         {std::size_t{0}, offset + (3 << 20) + 123, offset + (4 << 20) - 100}) {
-      SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
-      write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
+// The scan for the number's end, split over the workers in stretches of a kilobyte: the end
+// and the runs of digits at both ends are found wherever they fall, whatever the thread count.
+TEST_F(MappedFile, ScanSplitOverThreads) {
+  const std::string digits = varied_digits(300000);
+  struct shape {
+    std::size_t end;                 // where whitespace ends the number
+    std::vector<std::size_t> other;  // where a byte that is not a digit stands
+  };
+  const shape shapes[] = {
+      {300000, {}},
+      {1023, {}},
+      {1024, {}},
+      {1025, {5}},
+      {150000, {0, 149999}},
+      {299999, {77777}},
+      {200000, {1024, 2048}},
+      {300000, {299999}},
+  };
+  for (const unsigned workers : {1u, 2u, 3u, 7u}) {
+    remtools::force_split(workers, 4096);
+    for (const shape& sh : shapes) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, end at " + std::to_string(sh.end));
+      std::string content = digits;
+      for (const std::size_t i : sh.other)
+        content[i] = 'x';
+      content.resize(sh.end);
+      const std::string number = content;
+      content += "\n7 " + digits;
+      write_file(content);
       remtools::handle_source src(fd_);
       remtools::input in;
       ASSERT_FALSE(in.read(src).has_value());
-      ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
-      std::int32_t r = 0;
-      const auto f = in.run(byte_sum, r);
-      ASSERT_TRUE(f.has_value());
-      EXPECT_EQ(f->what, fault::cannot_read);
-      EXPECT_EQ(f->error_number, EIO);
+      ASSERT_TRUE(in.is_mapped());
+      const auto want = remtools::digit_string::classify({number.data(), number.size()});
+      EXPECT_EQ(testing_support::number_bytes(in), number);
+      EXPECT_EQ(in.mapped_number().leading_digits(), want.leading_digits());
+      EXPECT_EQ(in.mapped_number().trailing_digits(), want.trailing_digits());
+      EXPECT_EQ(in.modulus(), 7);
     }
   }
+  remtools::force_split(0, 0);
+}
+
+// A file of the number, the modulus and whitespace is read in one pass, any other in two: the
+// same line, the same refusal and the same position after the modulus either way.
+TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
+  const std::string digits = varied_digits(200003);
+  const std::string shapes[] = {
+      digits + " 7\n",
+      digits + "\n-2147483648",
+      "\t" + digits + " +97 \n\n",
+      digits + " 7 rest\n",
+      digits + " 7x\n",
+      "-" + digits + " 7\n",
+      digits + "5 - 7\n",
+      digits + " 0\n",
+      digits + " 99999999999\n",
+      digits + " 1 \x80\n",
+      digits.substr(0, 99) + "\n" + digits + " 7\n",
+  };
+  const remtools::input::method methods[] = {
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 16 << 10);
+    for (const std::string& content : shapes) {
+      for (const auto& method : methods) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
+                     content.substr(content.size() - 12) + ", method " +
+                     std::to_string(&method - methods));
+        write_file(content);
+        remtools::handle_source two_src(fd_);
+        remtools::input two;
+        std::int32_t two_r = -1;
+        std::optional<failure> two_f = two.read(two_src);
+        if (!two_f) two_f = two.run(method, two_r);
+        const std::size_t two_position = position();
+
+        ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
+        remtools::handle_source one_src(fd_);
+        remtools::input one;
+        std::int32_t one_r = -1;
+        const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+        ASSERT_EQ(one_f.has_value(), two_f.has_value());
+        if (one_f) {
+          EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
+        } else {
+          EXPECT_EQ(one_r, two_r);
+          EXPECT_EQ(position(), two_position);
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
+// Cut to nothing, partway through the number so that the loop first runs over pages that are
+// still there, or inside the number's last page, which stays mapped and shows zero bytes; with
+// one thread and with several, each of which may meet the cut.
+TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
+  const remtools::input::method methods[] = {
+      {byte_sum, not_packed, nullptr},
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
+    for (const std::size_t cut :
+         {std::size_t{0}, offset + (3 << 20) + 123, offset + (4 << 20) - 100}) {
+      for (const auto& method : methods) {
+        SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut) +
+                     ", method " + std::to_string(&method - methods));
+        remtools::force_split(offset == 0 ? 1 : 7, 64 << 10);
+        write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
+        remtools::handle_source src(fd_);
+        remtools::input in;
+        ASSERT_FALSE(in.read(src).has_value());
+        ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+        std::int32_t r = 0;
+        const auto f = in.run(method, r);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->what, fault::cannot_read);
+        EXPECT_EQ(f->error_number, EIO);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
 }
 
 #if defined(__linux__)
@@ -371,10 +496,12 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
   remtools::handle_source src(fd_);
   remtools::input in;
   ASSERT_FALSE(in.read(src).has_value());
+  ASSERT_TRUE(in.is_mapped());
+  const remtools::input::method method = {send_sigbus_into_the_number, not_packed, nullptr};
   EXPECT_EXIT(
       {
         std::int32_t r = 0;
-        in.run(send_sigbus_into_the_number, r);
+        in.run(method, r);
         std::exit(0);
       },
       [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");

@@ -7,16 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace remtools {
 namespace {
 
-// The one guarded region of this single-threaded process, and the action it replaced.
-sigjmp_buf* volatile guard_jump = nullptr;
+// The one guarded region, read by any thread while the guard is up (empty otherwise), and the
+// action it replaced. Each thread jumps back to the innermost part that it runs.
 volatile std::uintptr_t guard_lo = 0;
 volatile std::uintptr_t guard_hi = 0;
 struct sigaction guard_previous;
+thread_local sigjmp_buf* volatile part_jump = nullptr;
+std::atomic<bool> part_failed{false};
 
 // The codes of a SIGBUS that the system raised for an access; one that a process sent has
 // another code, and no address.
@@ -26,8 +29,8 @@ bool is_memory_fault(int code) noexcept {
 
 extern "C" void on_bus_error(int, siginfo_t* info, void*) {
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (guard_jump != nullptr && is_memory_fault(info->si_code) && at >= guard_lo && at < guard_hi) {
-    siglongjmp(*guard_jump, 1);
+  if (part_jump != nullptr && is_memory_fault(info->si_code) && at >= guard_lo && at < guard_hi) {
+    siglongjmp(*part_jump, 1);
   }
   // Not a vanished page of the file: the signal gets the action it had outside the guard. It is
   // raised again, to arrive once this handler returns; a fault repeats anyway.
@@ -58,6 +61,24 @@ file_mapping::~file_mapping() {
   if (base_ != nullptr) ::munmap(base_, length_);
 }
 
+bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
+  if (guard_hi == 0) {
+    fn(arg);
+    return true;
+  }
+  sigjmp_buf* const outer = part_jump;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 1) == 0) {
+    part_jump = &jump;
+    fn(arg);
+    part_jump = outer;
+    return true;
+  }
+  part_jump = outer;
+  part_failed.store(true);
+  return false;
+}
+
 int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {
   struct sigaction action = {};
   action.sa_sigaction = on_bus_error;
@@ -74,17 +95,20 @@ int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) cons
   sigjmp_buf jump;
   volatile bool completed = false;
   volatile std::size_t used = 0;
+  part_failed.store(false);
   if (sigsetjmp(jump, 1) == 0) {
     guard_lo = reinterpret_cast<std::uintptr_t>(base_);
     guard_hi = reinterpret_cast<std::uintptr_t>(base_) + length_;
-    guard_jump = &jump;
+    part_jump = &jump;
     used = fn(arg);
     completed = true;
   }
-  guard_jump = nullptr;
+  part_jump = nullptr;
+  guard_lo = 0;
+  guard_hi = 0;
   ::sigaction(SIGBUS, &guard_previous, nullptr);
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  if (!completed) return EIO;
+  if (!completed || part_failed.load()) return EIO;
 
   // The bytes read count only if the file still holds them: a cut inside the last page showed
   // zero bytes instead of the file's.

@@ -1,0 +1,120 @@
+#include "common/packed.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/eight_digits.hpp"
+#include "common/scan.hpp"
+
+namespace remtools {
+namespace {
+
+constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+
+// The value of the 19 digits at p, below 10^19; precondition: all are '0' ... '9'.
+inline std::uint64_t parse_nineteen_digits(const char* p) noexcept {
+  const std::uint64_t high = parse_eight_digits_unrolled(load_eight_bytes(p));
+  const std::uint64_t middle = parse_eight_digits_unrolled(load_eight_bytes(p + 8));
+  const auto low =
+      static_cast<std::uint64_t>((p[16] - '0') * 100 + (p[17] - '0') * 10 + (p[18] - '0'));
+  return (high * 100000000 + middle) * 1000 + low;
+}
+
+// Precondition: the 152 bytes at p are all '0' ... '9'.
+inline void pack_block_of_digits(const char* p, std::uint64_t* out) noexcept {
+  for (std::size_t k = 0; k < packed_number::block_words; ++k)
+    out[k] = parse_nineteen_digits(p + k * packed_number::word_digits);
+}
+
+}  // namespace
+
+void unpack_block(const std::uint64_t* words, char* out) noexcept {
+  for (std::size_t k = 0; k < packed_number::block_words; ++k) {
+    std::uint64_t w = words[k];
+    for (std::size_t i = packed_number::word_digits; i-- > 0; w /= 10)
+      out[k * packed_number::word_digits + i] = static_cast<char>('0' + w % 10);
+  }
+}
+
+bool packed_number::add_block(const char* p, bool digits_only) noexcept {
+  if (!raw_map_buffer_.reserve((blocks_ / 64 + 1) * word_bytes)) return false;
+  raw_map_ = reinterpret_cast<const std::uint64_t*>(raw_map_buffer_.data());
+  if (digits_only || find_nondigit(p, block_size) == block_size) {
+    const std::size_t used = (blocks_ - raw_blocks_) * block_words * word_bytes;
+    if (!words_.reserve(used + block_words * word_bytes)) return false;
+    pack_block_of_digits(p, reinterpret_cast<std::uint64_t*>(words_.data() + used));
+  } else {
+    const std::size_t used = raw_blocks_ * block_size;
+    if (!raw_.reserve(used + block_size)) return false;
+    std::memcpy(raw_.data() + used, p, block_size);
+    reinterpret_cast<std::uint64_t*>(raw_map_buffer_.data())[blocks_ / 64] |= std::uint64_t{1}
+                                                                              << (blocks_ % 64);
+    if (raw_blocks_++ == 0) first_raw_ = blocks_;
+    last_raw_ = blocks_;
+  }
+  ++blocks_;
+  return true;
+}
+
+bool packed_number::append(const char* p, std::size_t n, bool digits_only) noexcept {
+  if (tail_size_ != 0) {
+    const std::size_t k = std::min(n, block_size - tail_size_);
+    std::memcpy(tail_.data() + tail_size_, p, k);
+    tail_size_ += k;
+    p += k;
+    n -= k;
+    if (tail_size_ < block_size) return true;
+    tail_size_ = 0;
+    // Its first bytes came with another call: the hint does not cover them.
+    if (!add_block(tail_.data(), false)) return false;
+  }
+  for (; n >= block_size; p += block_size, n -= block_size) {
+    if (!add_block(p, digits_only)) return false;
+  }
+  std::memcpy(tail_.data(), p, n);
+  tail_size_ = n;
+  return true;
+}
+
+packed_number::walker::walker(const packed_number& a, std::size_t k) noexcept
+    : a_(a), block_(k), raw_(0) {
+  std::size_t raw_blocks = 0;
+  for (std::size_t i = 0; i < k / 64; ++i)
+    raw_blocks += static_cast<std::size_t>(std::popcount(a.raw_map_[i]));
+  if (k % 64 != 0) {
+    raw_blocks += static_cast<std::size_t>(
+        std::popcount(a.raw_map_[k / 64] & ((std::uint64_t{1} << (k % 64)) - 1)));
+  }
+  word_ = (k - raw_blocks) * block_words;
+  raw_ = raw_blocks * block_size;
+}
+
+std::span<const char> packed_number::walker::bytes(
+    std::array<char, block_size>& scratch) const noexcept {
+  if (!a_.is_packed(block_)) {
+    return {a_.raw_.data() + raw_, block_size};
+  }
+  unpack_block(a_.words_begin() + word_, scratch.data());
+  return {scratch.data(), block_size};
+}
+
+void packed_number::walker::next() noexcept {
+  if (a_.is_packed(block_)) {
+    word_ += block_words;
+  } else {
+    raw_ += block_size;
+  }
+  ++block_;
+}
+
+void packed_number::walker::previous() noexcept {
+  --block_;
+  if (a_.is_packed(block_)) {
+    word_ -= block_words;
+  } else {
+    raw_ -= block_size;
+  }
+}
+
+}  // namespace remtools

@@ -1,0 +1,42 @@
+// Work split over the CPUs that the process may use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace remtools {
+
+// The threads a split may use: usable_cpus(), unless a test forced another count.
+unsigned worker_count() noexcept;
+
+// The least work worth a thread of its own, in bytes of the number: starting one costs about
+// what a kernel does with a few hundred kilobytes. 4 MiB unless a test forced another size.
+std::size_t least_part_bytes() noexcept;
+inline constexpr std::size_t most_parts = 256;
+
+// For tests: makes worker_count() return `workers` and least_part_bytes() `least`, so that
+// small inputs split too; 0 goes back to the usual value.
+void force_split(unsigned workers, std::size_t least) noexcept;
+
+// Into how many parts work on `bytes` bytes of the number splits: one per worker, at most
+// most_parts, each at least least_part_bytes(). 1 for small inputs, which start no thread.
+std::size_t split_parts(std::uint64_t bytes) noexcept;
+
+// Where part i of n units split into `parts` begins; parts differ by at most one unit.
+constexpr std::size_t part_begin(std::size_t n, std::size_t parts, std::size_t i) noexcept {
+  return n / parts * i + (i < n % parts ? i : n % parts);
+}
+
+// Runs task(arg, i) for every i < n on up to worker_count() threads, the caller's among them,
+// taking the i in increasing order, and returns once all are done. Each task runs as a part of
+// a guarded read of a mapped file (file_mapping::run_part): a vanished page ends only that
+// task, and the guard then fails. Where threads cannot be started, the caller runs the rest.
+void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void* arg) noexcept;
+
+template <class F>
+void run_parallel(std::size_t n, F& task) noexcept {
+  run_parallel(
+      n, [](void* f, std::size_t i) noexcept { (*static_cast<F*>(f))(i); }, &task);
+}
+
+}  // namespace remtools

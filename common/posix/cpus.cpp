@@ -1,0 +1,13 @@
+#include <unistd.h>
+
+#include "common/system.hpp"
+
+namespace remtools {
+
+// POSIX has no affinity mask to ask; the CPUs online are what the process may use.
+unsigned usable_cpus() noexcept {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+}  // namespace remtools

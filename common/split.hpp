@@ -1,0 +1,69 @@
+// A long run of digits reduced in parts over the workers, the parts' remainders combined exactly.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "common/parallel.hpp"
+#include "common/reducer.hpp"
+#include "common/scan.hpp"
+
+namespace remtools {
+
+// The value mod m of `units` consecutive units of `unit` digits each, where reduce(from, to)
+// gives that of the units [from, to) as a number of their own: each part's value times
+// 10^(digits of the units after it). One thread for a short run.
+template <class Reduce>
+std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer& red,
+                              Reduce& reduce) noexcept {
+  const std::size_t parts = split_parts(std::uint64_t{units} * unit);
+  if (parts == 1) return reduce(std::size_t{0}, units);
+  std::array<std::uint64_t, most_parts> value;
+  auto reduce_part = [&](std::size_t i) noexcept {
+    value[i] = reduce(part_begin(units, parts, i), part_begin(units, parts, i + 1));
+  };
+  run_parallel(parts, reduce_part);
+  std::uint64_t r = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const std::uint64_t after = units - part_begin(units, parts, i + 1);
+    r = red.reduce(red.multiply(value[i], red.pow10(after * unit)) + r);
+  }
+  return r;
+}
+
+// The same for the units that start at p, which need not be digits: each part goes through its
+// units a window at a time, checks that the window holds digits only, and reduces it while it is
+// still in cache, so that the bytes come from memory once. Empty as soon as any byte is not a
+// digit; the other parts then stop at their next window.
+template <class Reduce>
+std::optional<std::uint64_t> reduce_digits_in_parts(const char* p, std::size_t units,
+                                                    std::size_t unit, const reducer& red,
+                                                    Reduce& reduce) noexcept {
+  constexpr std::size_t window_bytes = std::size_t{64} << 10;
+  const std::size_t window = window_bytes / unit;  // units a window
+  const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
+  std::atomic<bool> other_byte{false};
+  auto reduce_checked = [&](std::size_t from, std::size_t to) noexcept -> std::uint64_t {
+    std::uint64_t r = 0;
+    for (std::size_t a = from; a < to; a += window) {
+      const std::size_t b = to - a < window ? to : a + window;
+      const std::size_t bytes = (b - a) * unit;
+      if (other_byte.load(std::memory_order_relaxed) ||
+          find_nondigit(p + a * unit, bytes) != bytes) {
+        other_byte.store(true, std::memory_order_relaxed);
+        return 0;
+      }
+      const std::uint64_t step = b - a == window ? window_step : red.pow10(bytes);
+      r = red.reduce(red.multiply(r, step) + reduce(a, b));
+    }
+    return r;
+  };
+  const std::uint64_t r = reduce_in_parts(units, unit, red, reduce_checked);
+  if (other_byte.load()) return std::nullopt;
+  return r;
+}
+
+}  // namespace remtools
