@@ -498,6 +498,9 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
   ASSERT_FALSE(in.read(src).has_value());
   ASSERT_TRUE(in.is_mapped());
   const remtools::input::method method = {send_sigbus_into_the_number, not_packed, nullptr};
+  // The child starts afresh: a fork of this process, which may run the workers' threads, can
+  // hang (under qemu-user it does).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         std::int32_t r = 0;
