@@ -6,21 +6,34 @@ in rounds of one run each, in a fresh order every round, so that the machine's n
 all alike:
   from a file:  PROGRAM < FILE          read limit: wc -l < FILE
   from a pipe:  cat FILE | PROGRAM      read limit: cat FILE | wc -l
-It prints one table of median wall times, each as a ratio to the read limit of the same input,
-and the peak resident memory of the program (the last process of the pipe).
+From a file, leftrem, rightrem and the read limit also run confined to one CPU, to two and to all
+the CPUs this process may use (the first N of its affinity mask, set in each child before it
+starts); every confinement shares the same rounds, and each ratio is to the read limit run on the
+same CPUs. The straight programs and GMP run on one thread, so they are timed on all CPUs only.
+It prints a table of median wall times, each as a ratio to the read limit of the same input, and a
+table of the peak resident memory of each program (the last process of the pipe) over the input
+size. With --plots DIR it also draws the times as two PNG pictures (file, pipe) and writes the
+numbers to DIR/e2e_bench.json, from which --from-json redraws them without running anything.
 
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
+                              [--cpus 1,2,all] [--plots DIR]
+       e2e_bench.py --from-json DIR/e2e_bench.json [--plots DIR]
+The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3).
 """
 import argparse
+import json
+import math
 import os
+import platform
 import random
-import shutil
 import statistics
 import subprocess
 import sys
 import time
 
 MODULUS = 2147483647
+FAST = ("leftrem", "rightrem")
+JSON_NAME = "e2e_bench.json"
 
 
 def make_input(path, digits):
@@ -36,19 +49,27 @@ def make_input(path, digits):
         f.write(f" {MODULUS}\n".encode())
 
 
-def run_once(cmd, path, piped, launcher):
-    """Wall seconds and peak RSS in KiB of the last process, for one run."""
+def run_once(cmd, path, piped, launcher, cpus):
+    """Wall seconds and peak RSS in KiB of the last process, for one run on the CPUs `cpus`.
+
+    The affinity is set in the forked child before it execs the launcher, so the launcher and the
+    program it starts inherit it, and the launcher still measures the program itself."""
     cmd = [launcher, *cmd]
+
+    def confine():
+        os.sched_setaffinity(0, cpus)
+
     with open(path, "rb") as f:
         start = time.perf_counter()
         if piped:
-            cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
+            cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE, preexec_fn=confine)
             p = subprocess.Popen(cmd, stdin=cat.stdout, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE)
+                                 stderr=subprocess.PIPE, preexec_fn=confine)
             cat.stdout.close()
         else:
             cat = None
-            p = subprocess.Popen(cmd, stdin=f, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            p = subprocess.Popen(cmd, stdin=f, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 preexec_fn=confine)
         err = p.communicate()[1]
         if cat:
             cat.wait()
@@ -58,20 +79,39 @@ def run_once(cmd, path, piped, launcher):
     return elapsed, int(err.split()[-1])
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("build")
-    ap.add_argument("--sizes", default="6,7,8,9", help="powers of ten of the digit counts")
-    ap.add_argument("--repeats", type=int, default=5)
-    ap.add_argument("--dir", default="/tmp/remtools-bench")
-    ap.add_argument("--straight-up-to", type=int, default=8,
-                    help="largest power of ten for the straight programs (slow)")
-    ap.add_argument("--gmp-up-to", type=int, default=7,
-                    help="largest power of ten for GMP (worse than linear)")
-    args = ap.parse_args()
+def cpu_list(cpus):
+    """0-3,8 for {0, 1, 2, 3, 8}."""
+    cpus, runs = sorted(cpus), []
+    for c in cpus:
+        if runs and c == runs[-1][1] + 1:
+            runs[-1][1] = c
+        else:
+            runs.append([c, c])
+    return ",".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)
+
+
+def cpus_label(n):
+    return f"{n} CPU" if n == 1 else f"{n} CPUs"
+
+
+def runs_text(repeats):
+    return f"median of {repeats} runs" + ("" if repeats >= 21 else " (21 below 1e8)")
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def measure(args):
     b = os.path.abspath(args.build)
     os.makedirs(args.dir, exist_ok=True)
-
     programs = {
         "leftrem": [f"{b}/leftrem/leftrem"],
         "rightrem": [f"{b}/rightrem/rightrem"],
@@ -83,7 +123,20 @@ def main():
         del programs["gmp"]
     limit = ["wc", "-l"]
     launcher = f"{b}/bench/peak_rss"
-    names = ["read limit", *programs]
+
+    mask = sorted(os.sched_getaffinity(0))
+    counts = []
+    for word in args.cpus.split(","):
+        n = len(mask) if word == "all" else int(word)
+        if not 1 <= n <= len(mask):
+            sys.exit(f"--cpus: {word}: this process may use {len(mask)} CPUs")
+        if n not in counts:
+            counts.append(n)
+    everything = len(mask)
+    if everything not in counts:
+        counts.append(everything)  # the slow programs and the pipe run on all CPUs
+    counts.sort()
+    sets = {n: mask[:n] for n in counts}
 
     shuffle = random.Random(1)
     rows = []
@@ -94,26 +147,32 @@ def main():
     times = {n: [] for n in cmds}
     for _ in range(max(args.repeats, 50)):
         for name, cmd in cmds.items():
-            times[name].append(run_once(cmd, small, False, launcher)[0])
-    rows.append(("17 5", "file", 5, {n: statistics.median(v) for n, v in times.items()}, None))
+            times[name].append(run_once(cmd, small, False, launcher, mask)[0])
+    rows.append({"digits": "17 5", "power": None, "input": "file", "cpus": everything, "size": 5,
+                 "time": {n: statistics.median(v) for n, v in times.items()}, "rss_kib": None})
 
     for power in (int(s) for s in args.sizes.split(",")):
         digits = 10**power
         path = os.path.join(args.dir, f"digits-1e{power}.txt")
         make_input(path, digits)
         size = os.path.getsize(path)
+        rounds = args.repeats if power >= 8 else max(args.repeats, 21)
         for piped in (False, True):
-            fast = {"read limit": limit, "leftrem": programs["leftrem"],
-                    "rightrem": programs["rightrem"]}
+            # From a file every CPU set runs in the same rounds; through a pipe only all CPUs.
+            fast = {}
+            for n in (counts if not piped else [everything]):
+                fast[(n, "read limit")] = limit
+                for name in FAST:
+                    fast[(n, name)] = programs[name]
             slow = {}
             for name, cmd in programs.items():
-                if name in fast:
+                if name in FAST:
                     continue
                 if name.startswith("straight") and power > args.straight_up_to:
                     continue
                 if name == "gmp" and power > args.gmp_up_to:
                     continue
-                slow[name] = cmd
+                slow[(everything, name)] = cmd
             times, rss = {}, {}
             # The fast programs and the read limit share their rounds, the slow ones have their
             # own: on a virtual machine that hands freed memory back to its host, the first large
@@ -121,41 +180,205 @@ def main():
             # fresh pages, which would charge the slow programs' memory to the next one.
             for group in (fast, slow):
                 order = list(group.items())
-                for n in group:
-                    times[n], rss[n] = [], 0
+                for key in group:
+                    times[key], rss[key] = [], 0
                 # A fresh order every round, so that no program always follows the same one.
-                for _ in range(args.repeats if power >= 8 else max(args.repeats, 21)):
+                for _ in range(rounds):
                     shuffle.shuffle(order)
-                    for name, cmd in order:
-                        t, m = run_once(cmd, path, piped, launcher)
-                        times[name].append(t)
-                        rss[name] = max(rss[name], m)
-            med = {n: statistics.median(v) for n, v in times.items()}
-            rows.append((f"1e{power}", "pipe" if piped else "file", size, med, rss))
+                    for key, cmd in order:
+                        t, m = run_once(cmd, path, piped, launcher, sets.get(key[0], mask))
+                        times[key].append(t)
+                        rss[key] = max(rss[key], m)
+            for n in sorted({key[0] for key in times}):
+                keys = [key for key in times if key[0] == n]
+                rows.append({"digits": f"1e{power}", "power": power,
+                             "input": "pipe" if piped else "file", "cpus": n, "size": size,
+                             "time": {k[1]: statistics.median(times[k]) for k in keys},
+                             "rss_kib": {k[1]: rss[k] for k in keys}})
 
-    print(f"machine: {os.cpu_count()} CPUs, "
-          f"{open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}")
-    print(f"median of {args.repeats} (21 below 1e8) runs in shuffled order; ratio = time / read limit; "
-          f"read limit = wc -l (file) or cat | wc -l (pipe); mem = peak RSS / input size\n")
-    head = f"| digits | input | read limit |"
-    rule = "| --- | --- | --- |"
-    for n in names[1:]:
-        head += f" {n} |"
-        rule += " --- |"
+    return {
+        "machine": {"cpus": os.cpu_count(), "usable_cpus": everything, "model": cpu_model(),
+                    "system": f"{platform.system()} {platform.release()}"},
+        "cpu_sets": {str(n): cpu_list(s) for n, s in sets.items()},
+        "repeats": args.repeats,
+        "programs": ["read limit", *programs],
+        "rows": rows,
+    }
+
+
+def print_tables(data):
+    m = data["machine"]
+    print(f"machine: {m['cpus']} CPUs ({m['usable_cpus']} usable), {m['model']}, {m['system']}")
+    sets = "; ".join(f"{cpus_label(int(n))} = {s}" for n, s in data["cpu_sets"].items())
+    print(f"CPU sets (the first N of this process's affinity mask): {sets}")
+    print(f"{runs_text(data['repeats'])} in shuffled order; "
+          f"ratio = time / read limit on the same CPUs; "
+          f"read limit = wc -l (file) or cat | wc -l (pipe)\n")
+    names = data["programs"]
+    head = "| digits | input | " + " | ".join(names) + " |"
+    rule = "|" + " --- |" * (len(names) + 2)
     print(head)
     print(rule)
-    for digits, mode, size, med, rss in rows:
-        unit, scale = ("ms", 1e3) if rss is None else ("s", 1)
-        line = f"| {digits} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
+    for row in data["rows"]:
+        med = row["time"]
+        unit, scale = ("ms", 1e3) if row["rss_kib"] is None else ("s", 1)
+        mode = row["input"] if row["rss_kib"] is None else f"{row['input']}, {cpus_label(row['cpus'])}"
+        line = f"| {row['digits']} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
         for n in names[1:]:
             if n not in med:
                 line += " - |"
                 continue
-            cell = f" {med[n] * scale:.3f} {unit} ({med[n] / med['read limit']:.2f}x"
-            if n in ("leftrem", "rightrem") and rss:
-                cell += f", mem {rss[n] * 1024 / size:.2f}x"
-            line += cell + ") |"
+            line += f" {med[n] * scale:.3f} {unit} ({med[n] / med['read limit']:.2f}x) |"
         print(line)
+
+    # Peak memory, on all CPUs: from a file the mapped pages count as they are touched.
+    everything = m["usable_cpus"]
+    print("\npeak resident memory (MB = 10^6 bytes) on all CPUs; ratio = peak / input size\n")
+    print(head)
+    print(rule)
+    for row in data["rows"]:
+        if row["rss_kib"] is None or row["cpus"] != everything:
+            continue
+        line = f"| {row['digits']} | mem ({row['input']}) |"
+        for n in names:
+            kib = row["rss_kib"].get(n)
+            if kib is None:
+                line += " - |"
+                continue
+            line += f" {kib * 1024 / 1e6:.1f} MB ({kib * 1024 / row['size']:.2f}x) |"
+        print(line)
+
+
+STYLE = {
+    "read limit": dict(color="black", marker="s"),
+    "leftrem": dict(color="tab:blue", marker="o"),
+    "rightrem": dict(color="tab:orange", marker="^"),
+    "straight_l": dict(color="tab:green", marker="v"),
+    "straight_r": dict(color="tab:red", marker="D"),
+    "gmp": dict(color="tab:purple", marker="P"),
+}
+
+
+def load_matplotlib():
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit("e2e_bench.py: --plots needs matplotlib (Debian: apt-get install "
+                 "python3-matplotlib, then run with /usr/bin/python3)")
+    matplotlib.use("Agg")
+
+
+def plot(data, outdir):
+    """Draws e2e_file.png and e2e_pipe.png into `outdir`: above, the wall time of every program
+    against the digits, log-log; below, leftrem's and rightrem's time over the read limit on the
+    same CPUs, on a linear scale, where the few percent between them show."""
+    load_matplotlib()
+    import matplotlib.pyplot as plt
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
+
+    m = data["machine"]
+    everything = m["usable_cpus"]
+    rows = [r for r in data["rows"] if r["power"] is not None]
+    powers = sorted({r["power"] for r in rows})
+    written = []
+    for mode in ("file", "pipe"):
+        limit_name = "wc -l < file" if mode == "file" else "cat file | wc -l"
+        # One line per (program, CPU count): every program on all CPUs and, from a file, leftrem
+        # and rightrem on one CPU.
+        lines = [(n, everything) for n in data["programs"]]
+        if mode == "file" and everything != 1 and "1" in data["cpu_sets"]:
+            lines += [(n, 1) for n in FAST]
+        fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(9, 9),
+                                          gridspec_kw={"height_ratios": [3, 2]})
+        for name, cpus in lines:
+            pts = [(10**r["power"], r["time"][name], r["time"][name] / r["time"]["read limit"])
+                   for r in rows if r["input"] == mode and r["cpus"] == cpus and name in r["time"]]
+            if not pts:
+                continue
+            label = limit_name if name == "read limit" else name
+            if name in FAST:
+                label += f", {cpus_label(cpus)}"
+            style = dict(STYLE.get(name, {}), linewidth=1.6, markersize=6)
+            if cpus != everything:
+                style.update(linestyle="--", markerfacecolor="white")
+            xs, ts, qs = zip(*pts)
+            top.plot(xs, ts, label=label, **style)
+            if name in FAST:
+                bottom.plot(xs, qs, label=label, **style)
+        bottom.axhline(1.0, color="black", linewidth=1.0, label=f"{limit_name} (1x)")
+        top.set_xscale("log")
+        top.set_yscale("log")
+        top.set_ylabel("wall time, seconds (median)")
+        top.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        top.yaxis.set_major_formatter(FuncFormatter(lambda y, _: f"{y:g}"))
+        top.yaxis.set_minor_formatter(NullFormatter())
+        low, high = bottom.get_ylim()
+        bottom.set_ylim(min(low, 0.8), max(high, 1.2))
+        bottom.set_ylabel("time / read limit on the same CPUs")
+        bottom.yaxis.set_major_formatter(FuncFormatter(lambda y, _: f"{y:.2f}x"))
+        bottom.set_xlabel("digits")
+        bottom.set_xticks([10**p for p in powers])
+        bottom.xaxis.set_major_formatter(FuncFormatter(lambda x, _: f"$10^{{{round(math.log10(x))}}}$"))
+        bottom.xaxis.set_minor_formatter(NullFormatter())
+        for ax in (top, bottom):
+            ax.grid(True, which="major", alpha=0.35)
+            ax.grid(True, which="minor", alpha=0.12)
+        top.legend(loc="upper left", fontsize=9, framealpha=0.9)
+        bottom.legend(loc="upper left", fontsize=8, framealpha=0.9, ncol=2)
+        how = "from a file (PROGRAM < FILE)" if mode == "file" else "through a pipe (cat FILE | PROGRAM)"
+        sets = ", ".join(f"{cpus_label(int(n))} = {{{s}}}" for n, s in data["cpu_sets"].items()
+                         if (mode == "file" and int(n) in (1, everything)) or int(n) == everything)
+        fig.suptitle(f"leftrem and rightrem {how}\n"
+                     f"machine: {m['cpus']} CPUs ({m['usable_cpus']} usable), {m['model']}\n"
+                     f"CPU sets: {sets}; {runs_text(data['repeats'])}", fontsize=10)
+        fig.tight_layout()
+        out = os.path.join(outdir, f"e2e_{mode}.png")
+        fig.savefig(out, dpi=110)
+        plt.close(fig)
+        written.append(out)
+    return written
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", help="the build directory (not with --from-json)")
+    ap.add_argument("--sizes", default="6,7,8,9", help="powers of ten of the digit counts")
+    ap.add_argument("--repeats", type=int, default=5)
+    ap.add_argument("--dir", default="/tmp/remtools-bench")
+    ap.add_argument("--straight-up-to", type=int, default=8,
+                    help="largest power of ten for the straight programs (slow)")
+    ap.add_argument("--gmp-up-to", type=int, default=7,
+                    help="largest power of ten for GMP (worse than linear)")
+    ap.add_argument("--cpus", default="1,2,all",
+                    help="CPU counts for the rows from a file: the first N of the affinity mask")
+    ap.add_argument("--plots", metavar="DIR",
+                    help=f"draw e2e_file.png and e2e_pipe.png into DIR, the numbers in DIR/{JSON_NAME}")
+    ap.add_argument("--from-json", metavar="FILE",
+                    help="print and draw the numbers of an earlier run instead of running")
+    args = ap.parse_args()
+    if args.from_json:
+        if args.build:
+            ap.error("no BUILD_DIR with --from-json")
+        with open(args.from_json) as f:
+            data = json.load(f)
+        outdir = args.plots or os.path.dirname(os.path.abspath(args.from_json))
+        os.makedirs(outdir, exist_ok=True)
+    else:
+        if not args.build:
+            ap.error("BUILD_DIR is required")
+        if args.plots:
+            load_matplotlib()  # before the runs, not after them
+            os.makedirs(args.plots, exist_ok=True)
+        data = measure(args)
+        outdir = args.plots
+        if outdir:
+            with open(os.path.join(outdir, JSON_NAME), "w") as f:
+                json.dump(data, f, indent=1)
+                f.write("\n")
+    print_tables(data)
+    if outdir and (args.plots or args.from_json):
+        for path in plot(data, outdir):
+            print(f"wrote {path}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ namespace remtools {
 bool cpu_has_avx2() noexcept;
 
 // portable: SWAR on 64-bit words, built everywhere. avx2: x86-64 CPUs that have it, asked at
-// run time. neon: Advanced SIMD, part of every AArch64 CPU, so never asked.
+// run time. neon: Advanced SIMD, which every AArch64 CPU has, so never asked.
 enum class kernel { portable, avx2, neon };
 
 // The kernels this build and this CPU can run, the portable one first.

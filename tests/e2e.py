@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_SHIM [--sanitized] [--wrapper=COMMAND]
+Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper=COMMAND]
 
-With --wrapper the program runs as COMMAND PROGRAM, COMMAND being a qemu-user emulator: the fault
-shim then reaches the emulated program through QEMU_SET_ENV, and the cases where the emulator
-itself behaves differently are skipped.
+FAULT_HELPER is the LD_PRELOAD shim on POSIX, and on Windows the launcher that starts the
+program in Windows' own settings (a standard handle missing, a non-blocking input pipe).
+
+With --wrapper the program runs as COMMAND PROGRAM, COMMAND being an emulator. Under qemu-user
+the fault shim reaches the emulated program through QEMU_SET_ENV, and the cases where the
+emulator itself behaves differently are skipped. A PROGRAM ending in .exe is a Windows program:
+its line ends in CR LF, and the cases that only POSIX can set up are skipped.
 """
 import errno
 import os
@@ -25,7 +29,8 @@ SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
 WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
 COMMAND = [*WRAPPER, PROG]
-NAME = os.path.basename(PROG)
+WINDOWS = PROG.endswith(".exe")
+NAME = os.path.basename(PROG).removesuffix(".exe")
 
 
 def err(text):
@@ -33,6 +38,27 @@ def err(text):
 
 
 LONGEST_TOKEN = b"\x01\x1b\x7f\x80\x9b\xc0\xdf\xff" + bytes(range(0xe0, 0x100))
+
+
+def native(text):
+    """The program's one line as it writes it: the first newline is the system's line end."""
+    return text.replace(b"\n", b"\r\n", 1) if WINDOWS else text
+
+
+def posix_only(case, reason):
+    """True where the case can be set up; elsewhere it is skipped, saying why."""
+    if WINDOWS:
+        print(f"SKIP {NAME}: {case}: {reason}")
+    return not WINDOWS
+
+
+# Windows' texts for its error codes, in its own English and in Wine's.
+WINDOWS_TEXT = {
+    6: ("The handle is invalid", "Invalid handle"),
+    232: ("The pipe is being closed", "Pipe closed"),
+    233: ("No process is on the other end of the pipe", "Pipe not connected"),
+}
+
 
 # (case, stdin, stdout, stderr, exit status)
 TABLE = [
@@ -80,7 +106,11 @@ results = []
 
 
 def check(case, got_out, got_err, got_status, out, err_text, status):
-    ok = (got_out, got_err, got_status) == (out, err_text, status)
+    """err_text may be a tuple of the texts that are each right."""
+    out = native(out)
+    err_text = tuple(map(native, err_text)) if isinstance(err_text, tuple) else native(err_text)
+    right_err = got_err in err_text if isinstance(err_text, tuple) else got_err == err_text
+    ok = right_err and (got_out, got_status) == (out, status)
     results.append(ok)
     if not ok:
         print(f"FAIL {NAME}: {case}\n  stdout {got_out!r} (want {out!r})\n"
@@ -91,7 +121,10 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
     env = None
     if faults:
         env = dict(os.environ, **faults)
-        env["QEMU_SET_ENV" if WRAPPER else "LD_PRELOAD"] = "LD_PRELOAD=" * bool(WRAPPER) + SHIM
+        if WRAPPER:  # for the emulated program, not for the emulator
+            env["QEMU_SET_ENV"] = "LD_PRELOAD=" + SHIM
+        else:
+            env["LD_PRELOAD"] = SHIM
         # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     p = subprocess.run([*COMMAND, *args], input=data, stdin=stdin, stdout=stdout,
@@ -121,13 +154,16 @@ with tempfile.TemporaryFile() as f:
     f.seek(4)  # the input starts where the descriptor stands
     check("regular file from its offset", *run(stdin=f), b"2\n", b"", 0)
 
-def file_then_rest(content, offset=0):
-    """Runs the program and then cat on one open file: cat shows what was left unread."""
+def file_then_rest(content, offset=0, hole=0):
+    """Runs the program and then cat on one open file: cat shows what was left unread. The file
+    starts with a hole of `hole` bytes, the content after it; the program starts at `offset` in
+    the content."""
     with tempfile.TemporaryFile() as f:
+        f.seek(hole)
         f.write(content)
-        f.seek(offset)
-        p = subprocess.run(["sh", "-c", '"$@"; s=$?; cat; exit $s', "sh", *COMMAND], stdin=f, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=60)
+        f.seek(hole + offset)
+        p = subprocess.run(["sh", "-c", '"$@"; s=$?; cat; exit $s', "sh", *COMMAND], stdin=f,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         return p.stdout, p.stderr, p.returncode
 
 
@@ -141,6 +177,9 @@ check("mapped file from its offset", *file_then_rest(b"x" * 5000 + big + b" 9999
       big_rem, b"", 0)
 check("mapped file without a modulus", *file_then_rest(big + b"\n\n"), b"",
       err("missing modulus"), 1)
+# Positions past 4 GiB, in a sparse file: only 64-bit offsets find the input and leave the rest.
+check("file from an offset past 4 GiB", *file_then_rest(b"100 7\nrest", hole=5 << 30),
+      b"2\n\nrest", b"", 0)
 
 # Before the offset stand valid lines, so a mapping from the file's start or from the offset's
 # page start gives another line; the file ends inside a page, on a page boundary, or one byte
@@ -169,41 +208,70 @@ def cut_short_under_the_loop():
         f.seek(5000)
         return run(stdin=f, faults={"FAULT_TRUNCATE_ON_SEEK": f.name})
 
-fd = os.open("/", os.O_RDONLY)
-check("stdin is a directory", *run(stdin=fd), b"",
-      err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
-os.close(fd)
+if posix_only("stdin is a directory", "Windows opens no directory as standard input"):
+    fd = os.open("/", os.O_RDONLY)
+    check("stdin is a directory", *run(stdin=fd), b"",
+          err("cannot read standard input: " + os.strerror(errno.EISDIR)), 1)
+    os.close(fd)
 
-check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
-      err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
-
-with open("/dev/full", "wb") as full:
-    check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
-          err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
-
-check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)), b"",
-      err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
+if posix_only("stdout is /dev/full", "Windows has no device that is always full"):
+    with open("/dev/full", "wb") as full:
+        check("stdout is /dev/full", *run(data=b"17 5\n", stdout=full), b"",
+              err("cannot write standard output: " + os.strerror(errno.ENOSPC)), 1)
 
 
 EIO_TEXT = err("cannot read standard input: " + os.strerror(errno.EIO))
-check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
-                                           faults={"FAULT_READ_EIO_AFTER": "1000"}),
-      b"", EIO_TEXT, 1)
-check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
-                                            faults={"FAULT_READ_EIO_AFTER": "5003"}),
-      b"", EIO_TEXT, 1)
-check("mapped file cut short under the loop", *cut_short_under_the_loop(), b"", EIO_TEXT, 1)
-check("read error after the answer is known", *run(data=b"100 7\nmore",
-                                                   faults={"FAULT_READ_EIO_AFTER": "6"}),
-      b"2\n", b"", 0)
-check("interrupted reads and writes", *run(data=b"100 7\n", faults={"FAULT_EINTR": "1"}),
-      b"2\n", b"", 0)
-check("short writes", *run(data=b"123456789 1000000007\n", faults={"FAULT_SHORT_WRITES": "1"}),
-      b"123456789\n", b"", 0)
+
+
+def launched(mode, data=b"17 5\n"):
+    """Windows: the program started by SHIM, the launcher, in the setting `mode` names."""
+    # Wine shows the Unix root as the drive Z:.
+    prog = "Z:" + PROG.replace("/", "\\") if WRAPPER and PROG.startswith("/") else PROG
+    p = subprocess.run([*WRAPPER, SHIM, mode, prog], input=data, capture_output=True,
+                       timeout=60)
+    return p.stdout, p.stderr, p.returncode
+
+
+def windows_err(text, *codes):
+    return tuple(err(f"{text}: {t}") for code in codes for t in WINDOWS_TEXT[code])
+
+
+if WINDOWS:
+    check("stdin is closed", *launched("no-input"), b"",
+          windows_err("cannot read standard input", 6), 1)
+    check("stdout is closed", *launched("no-output"), b"",
+          windows_err("cannot write standard output", 6), 1)
+    check("stdin is a non-blocking pipe, fed slowly",
+          *launched("nowait-input", b"  12345678901234567890\t97\r\n"),
+          b"%d\n" % (12345678901234567890 % 97), b"", 0)
+else:
+    check("stdin is closed", *run(preexec=lambda: os.close(0)), b"",
+          err("cannot read standard input: " + os.strerror(errno.EBADF)), 1)
+    check("stdout is closed", *run(data=b"17 5\n", stdout=None, preexec=lambda: os.close(1)),
+          b"", err("cannot write standard output: " + os.strerror(errno.EBADF)), 1)
+
+if posix_only("read and write faults", "the LD_PRELOAD shim wraps the C library's read and "
+              "write, which a Windows program does not call"):
+    check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
+                                               faults={"FAULT_READ_EIO_AFTER": "1000"}),
+          b"", EIO_TEXT, 1)
+    check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
+                                                faults={"FAULT_READ_EIO_AFTER": "5003"}),
+          b"", EIO_TEXT, 1)
+    check("mapped file cut short under the loop", *cut_short_under_the_loop(), b"", EIO_TEXT, 1)
+    check("read error after the answer is known", *run(data=b"100 7\nmore",
+                                                       faults={"FAULT_READ_EIO_AFTER": "6"}),
+          b"2\n", b"", 0)
+    check("interrupted reads and writes", *run(data=b"100 7\n", faults={"FAULT_EINTR": "1"}),
+          b"2\n", b"", 0)
+    check("short writes", *run(data=b"123456789 1000000007\n",
+                               faults={"FAULT_SHORT_WRITES": "1"}),
+          b"123456789\n", b"", 0)
 
 
 def broken_pipe():
-    """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter."""
+    """stdout is a pipe nobody reads: SIGPIPE ends the program, as for any filter. Windows has
+    no SIGPIPE: there the write fails (ERROR_NO_DATA; Wine says the pipe is not connected)."""
     r, w = os.pipe()
     os.close(r)
     p = subprocess.run(COMMAND, input=b"17 5\n", stdout=w, stderr=subprocess.PIPE, timeout=60)
@@ -211,7 +279,39 @@ def broken_pipe():
     return b"", p.stderr, p.returncode
 
 
-check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
+if WINDOWS:
+    check("stdout is a pipe with no reader", *broken_pipe(), b"",
+          windows_err("cannot write standard output", 232, 233), 1)
+else:
+    check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
+
+
+def full_pipe_drained_later():
+    """stdout is a pipe that is full when the line comes: the write waits until it drains."""
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    filled = 0
+    try:
+        while True:
+            filled += os.write(w, b"." * 65536)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w,
+                         stderr=subprocess.PIPE)
+    os.close(w)
+    p.stdin.write(b"17 5\n")
+    p.stdin.close()
+    time.sleep(1)  # long enough for the program to reach its write
+    out = b""
+    while chunk := os.read(r, 1 << 16):
+        out += chunk
+    os.close(r)
+    p.wait(timeout=60)
+    return out[filled:] if out[:filled] == b"." * filled else out, p.stderr.read(), p.returncode
+
+
+check("stdout is a full pipe drained later", *full_pipe_drained_later(), b"2\n", b"", 0)
 
 
 def run_fed(chunks, pause=0.0, preexec=None):
@@ -247,9 +347,11 @@ def out_of_memory():
     return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
 
-if WRAPPER:
+if WRAPPER and not WINDOWS:
     print(f"SKIP {NAME}: out of memory (the emulator maps the program within the cap itself)")
-elif not SANITIZED:  # the sanitizers reserve more address space than the cap allows
+elif SANITIZED:
+    print(f"SKIP {NAME}: out of memory: the sanitizers reserve more address space than the cap")
+elif posix_only("out of memory", "Windows has no address-space limit to set for a child"):
     check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
 
 
@@ -371,7 +473,6 @@ def block_sigbus():
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGBUS})
 
 
-PAGE = os.sysconf("SC_PAGE_SIZE")
 # The number ends 2000 bytes into a page; the cut 100 bytes before its end leaves that page
 # mapped, and the system shows zero bytes where the number was.
 last_page_digits = number[: 64 * PAGE + 2000].encode()
@@ -434,7 +535,18 @@ def under_address_limit(limit, size, pattern="1234567890"):
     return out
 
 
+# Refusals that come at once, on every system.
 HOSTILE = [
+    ("invalid modulus on an open pipe", lambda: open_pipe(b"17 x"), b"",
+     err("invalid modulus: x"), 1),
+    ("out of range on an open pipe", lambda: open_pipe(b"17 -21474836480"), b"",
+     err("modulus out of range: -21474836480"), 1),
+    ("leading zeros cut from the excerpt", lambda: run(data=b"17 " + b"0" * 50 + b"2147483648"),
+     b"", err("modulus out of range: 0...2147483648"), 1),
+]
+# What only a POSIX parent leaves behind (non-blocking descriptors, signal masks), and mapped
+# files cut by the shim.
+POSIX_HOSTILE = [
     ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
     ("non-blocking full output pipe", nonblocking_full_output, b"2\n", b"", 0),
     ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
@@ -446,28 +558,27 @@ HOSTILE = [
        b"", EIO_TEXT, 1)
       for way, one in (("one pass", True), ("two passes", False))],
     ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"", b"", -signal.SIGBUS),
-    ("invalid modulus on an open pipe", lambda: open_pipe(b"17 x"), b"",
-     err("invalid modulus: x"), 1),
-    ("out of range on an open pipe", lambda: open_pipe(b"17 -21474836480"), b"",
-     err("modulus out of range: -21474836480"), 1),
-    ("leading zeros cut from the excerpt", lambda: run(data=b"17 " + b"0" * 50 + b"2147483648"),
-     b"", err("modulus out of range: 0...2147483648"), 1),
 ]
-if not SANITIZED:  # the sanitizers reserve more address space than the limit allows
+if posix_only("hostile environments", "they are what a POSIX parent or the LD_PRELOAD shim sets "
+              "up, and Windows maps no file"):
+    HOSTILE += POSIX_HOSTILE
+if WRAPPER and not WINDOWS:
+    print(f"SKIP {NAME}: 0.4 of an address-space limit (the emulator maps the program within "
+          "the cap itself)")
+elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space than that
     # The store takes 8 bytes for 19 digits: 0.4 of the limit holds 0.95 of it in digits.
     LIMIT = 320 << 20
     SIZE = LIMIT * 2 // 5 * 19 // 8
     HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
                     b"%d\n" % repeated_mod("1234567890", SIZE, 7), b"", 0))
-    if not WRAPPER:  # the emulator's own mappings count against the limit too
-        # Past half of the limit a doubled buffer no longer fits: the buffer must grow by less.
-        # A letter in every block of the packed form keeps the whole number as it came.
-        RAW_LIMIT = 192 << 20
-        NEAR = RAW_LIMIT * 3 // 4
-        RAW = "1234567890" * 15 + "1x"
-        HOSTILE.append(("0.75 of an address-space limit, kept as it came",
-                        lambda: under_address_limit(RAW_LIMIT, NEAR, RAW),
-                        b"%d\n" % repeated_mod(RAW, NEAR, 7), b"", 0))
+    # Past half of the limit a doubled buffer no longer fits: the buffer must grow by less. A
+    # letter in every block of the packed form keeps the whole number as it came.
+    RAW_LIMIT = 192 << 20
+    NEAR = RAW_LIMIT * 3 // 4
+    RAW = "1234567890" * 15 + "1x"
+    HOSTILE.append(("0.75 of an address-space limit, kept as it came",
+                    lambda: under_address_limit(RAW_LIMIT, NEAR, RAW),
+                    b"%d\n" % repeated_mod(RAW, NEAR, 7), b"", 0))
 
 # A mapped number long enough to be split over the CPUs that the process may use: the same line
 # on one CPU and on several, and a cut while the threads read it is still the read failure.
@@ -504,9 +615,10 @@ if CPUS:
                             0))
     half = len(split_digits) // 2 // PAGE * PAGE
     for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
-        HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
-                        lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
-                        b"", EIO_TEXT, 1))
+        if not WINDOWS:
+            HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
+                            lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
+                            b"", EIO_TEXT, 1))
         HOSTILE.append((f"a long mapped number on all CPUs, {way}",
                         lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, None, t),
                         b"%d\n" % mod(split_digits.decode(), 7), b"", 0))

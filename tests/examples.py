@@ -9,6 +9,9 @@ Usage: examples.py SOURCE_DIR BUILD_DIR [--wrapper=COMMAND]
 
 With --wrapper the commands find, in place of each program, a script that starts it as
 COMMAND PROGRAM (an emulator).
+
+The examples are sessions of a POSIX shell on a POSIX system (sh, /dev/full, a directory as
+input): under a --wrapper for Windows programs they are skipped, with exit status 77.
 """
 import os
 import re
@@ -20,6 +23,9 @@ import tempfile
 SOURCE, BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
 WRAPPER = next((a[10:] for a in sys.argv[3:] if a.startswith("--wrapper=")), None)
 PROGRAMS = ("leftrem", "rightrem")
+if WRAPPER and os.path.exists(os.path.join(BUILD, "leftrem", "leftrem.exe")):
+    print("SKIP: the examples are POSIX shell sessions; the Windows programs run under an emulator")
+    sys.exit(77)
 
 
 def readme_blocks():

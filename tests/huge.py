@@ -15,6 +15,7 @@ import sys
 
 PROG = sys.argv[1]
 WRAPPER = [w for a in sys.argv[2:] if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+EOL = "\r\n" if PROG.endswith(".exe") else "\n"
 L = 1 << 20
 K = (1 << 31) // L + 3  # 2^31 + 3 MiB digits
 MODULI = [2147483647, -2147483648, 999999937]
@@ -40,7 +41,7 @@ for m in MODULI:
     p.stdin.close()
     out, err = p.stdout.read(), p.stderr.read()
     p.wait()
-    if (out, err, p.returncode) != (f"{want}\n".encode(), b"", 0):
+    if (out, err, p.returncode) != (f"{want}{EOL}".encode(), b"", 0):
         print(f"FAIL {PROG} mod {m}: got {out!r} {err!r} status {p.returncode}, want {want}")
         print("0 passed, 1 failed")
         sys.exit(1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installs to a scratch prefix, runs the installed programs and reads the installed pages;
-then builds the TGZ and DEB packages and checks that they hold the same files.
+then builds the TGZ and DEB packages and checks that they hold the same files. A Windows build
+(its programs end in .exe) installs its pages as text, and its package is one ZIP.
 
 Usage: install_test.py BUILD_DIR [--wrapper=COMMAND]
 
@@ -12,10 +13,45 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 BUILD = sys.argv[1]
 WRAPPER = [w for a in sys.argv[2:] if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
 failed = []
+
+
+def windows_install():
+    """The programs answer with CR LF, the pages are text, the ZIP holds the same files."""
+    want = ["bin/leftrem.exe", "bin/rightrem.exe", "share/doc/remtools/leftrem.txt",
+            "share/doc/remtools/rightrem.txt"]
+    with tempfile.TemporaryDirectory() as prefix:
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        for prog in ("leftrem", "rightrem"):
+            exe = os.path.join(prefix, "bin", prog + ".exe")
+            p = subprocess.run([*WRAPPER, exe], input=b"100 7\n", capture_output=True)
+            if (p.stdout, p.stderr, p.returncode) != (b"2\r\n", b"", 0):
+                failed.append(f"{exe}: {p}")
+            page = os.path.join(prefix, "share", "doc", "remtools", prog + ".txt")
+            text = open(page, "rb").read() if os.path.exists(page) else b""
+            if not text.startswith(prog.upper().encode()) or b"\n" in text.replace(b"\r\n", b""):
+                failed.append(f"{page}: not the page as CR LF text")
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["cpack", "-G", "ZIP", "--config",
+                        os.path.join(BUILD, "CPackConfig.cmake"), "-B", out], check=True,
+                       stdout=subprocess.DEVNULL)
+        names = zipfile.ZipFile(glob.glob(os.path.join(out, "*.zip"))[0]).namelist()
+        files = sorted(n.split("/", 1)[1] for n in names if not n.endswith("/"))
+        if files != want:
+            failed.append(f"zip: {files}")
+    for f in failed:
+        print("FAIL", f)
+    print(f"{5 - len(failed)} passed, {len(failed)} failed")
+    sys.exit(1 if failed else 0)
+
+
+if os.path.exists(os.path.join(BUILD, "leftrem", "leftrem.exe")):
+    windows_install()
 with tempfile.TemporaryDirectory() as prefix:
     subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)

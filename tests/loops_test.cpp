@@ -133,11 +133,7 @@ TEST(Reducer, ExactOverTheWholeNumeratorRange) {
       ASSERT_EQ(red.reduce_lazy(x) % m, x % m);
     }
     for (std::uint64_t e : {0ull, 1ull, 8ull, 16ull, 512ull, 2048ull, 123457ull}) {
-      mpz_t p;
-      mpz_init(p);
-      mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(e));  // e is small
-      EXPECT_EQ(red.pow10(e), mpz_fdiv_ui(p, m)) << "10^" << e << " mod " << m;
-      mpz_clear(p);
+      EXPECT_EQ(red.pow10(e), testing_support::exact_pow10_mod(e, m)) << "10^" << e << " mod " << m;
     }
   }
 }

@@ -11,27 +11,34 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__linux__)
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#endif
 
 #include "common/input.hpp"
 #include "common/parallel.hpp"
 #include "common/report.hpp"
+#include "excerpt.hpp"
 #include "leftrem/fold.hpp"
 #include "piece_source.hpp"
 #include "rightrem/weigh.hpp"
 #include "stored.hpp"
+#include "temp_file.hpp"
 
 namespace {
 
 using remtools::failure;
 using remtools::fault;
 
+using testing_support::escaped;
+using testing_support::longest_escaped_token;
 using testing_support::piece_source;
+using testing_support::temp_file;
 
 struct reader_case {
   const char* name;
@@ -171,20 +178,14 @@ TEST(Reader, ReadErrorsAnywhereBeforeTheAnswer) {
 // and a file cut short under the reader or the loop is a read failure, not a crash.
 class MappedFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/reader_test_XXXXXX";
-    fd_ = ::mkstemp(name);
-    ASSERT_GE(fd_, 0);
-    ::unlink(name);
-  }
-  void TearDown() override { ::close(fd_); }
+  void SetUp() override { ASSERT_TRUE(file_.is_open()); }
 
-  // Makes `content` the whole file and stands the descriptor at `offset`.
+  // Makes `content` the whole file and stands the handle at `offset`.
   void write_file(std::string_view content, std::size_t offset = 0) {
-    ASSERT_EQ(::ftruncate(fd_, 0), 0);
-    ASSERT_EQ(::pwrite(fd_, content.data(), content.size(), 0),
-              static_cast<ssize_t>(content.size()));
-    ASSERT_EQ(::lseek(fd_, static_cast<off_t>(offset), SEEK_SET), static_cast<off_t>(offset));
+    ASSERT_TRUE(file_.truncate(0));
+    ASSERT_TRUE(file_.seek(0));
+    ASSERT_TRUE(file_.write(content));
+    ASSERT_TRUE(file_.seek(offset));
   }
 
   // Writes the parts as the whole file and reads it from its start into `in_`.
@@ -193,13 +194,21 @@ class MappedFile : public ::testing::Test {
     for (const std::string_view part : parts)
       content += part;
     write_file(content);
-    remtools::handle_source src(fd_);
+    remtools::handle_source src(fd());
     return in_.read(src);
   }
 
-  std::size_t position() const { return static_cast<std::size_t>(::lseek(fd_, 0, SEEK_CUR)); }
+  remtools::native_handle fd() const { return file_.handle(); }
+  std::size_t position() const { return static_cast<std::size_t>(file_.position()); }
 
-  int fd_ = -1;
+  // Whether this system's side maps a large file at all, rather than reading it.
+  static bool maps_files() {
+    temp_file f;
+    const bool made = f.write(std::string(1 << 20, '1')) && f.seek(0);
+    return made && !remtools::handle_source(f.handle()).map_remaining().empty();
+  }
+
+  temp_file file_;
   remtools::input in_;
 };
 
@@ -215,7 +224,7 @@ std::int32_t not_packed(const remtools::packed_number&, std::int32_t) noexcept {
   return 0;
 }
 
-const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+const std::size_t page = testing_support::page_size();
 
 // Digits that change along the number, so that a window shifted by any amount reads another one.
 std::string varied_digits(std::size_t n) {
@@ -228,9 +237,8 @@ std::string varied_digits(std::size_t n) {
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
-  ASSERT_TRUE(in_.is_mapped());
-  EXPECT_EQ(in_.mapped_number().size(), digits.size());
-  EXPECT_EQ(in_.mapped_number().leading_digits(), digits.size());
+  ASSERT_EQ(in_.is_mapped(), maps_files());
+  EXPECT_EQ(testing_support::number_bytes(in_), digits);
   EXPECT_EQ(in_.modulus(), 7);
   // Just after the modulus: the newline that ended it is left for the next reader.
   EXPECT_EQ(position(), digits.size() + 4);
@@ -238,6 +246,7 @@ TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
 
 // The runs of digits at both ends of a mapped number, which the kernels take.
 TEST_F(MappedFile, DigitRunsAtBothEnds) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   struct run_case {
     std::string in;
     std::size_t leading, trailing;
@@ -248,7 +257,7 @@ TEST_F(MappedFile, DigitRunsAtBothEnds) {
   for (const auto& r : runs) {
     SCOPED_TRACE(r.in);
     write_file(r.in + "\n" + std::string(70000, 'x'));
-    remtools::handle_source src(fd_);
+    remtools::handle_source src(fd());
     remtools::input in;
     ASSERT_FALSE(in.read(src).has_value());
     ASSERT_TRUE(in.is_mapped());
@@ -307,7 +316,7 @@ TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
         ASSERT_EQ(content.size() % page, s.end_in_page);
       }
       write_file(content, offset);
-      remtools::handle_source src(fd_);
+      remtools::handle_source src(fd());
       remtools::input in;
       const std::optional<failure> f = in.read(src);
       const std::string got = testing_support::number_bytes(in);
@@ -330,6 +339,7 @@ TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
 // page leaves no fault: the system shows zero bytes after it, which must not pass for input
 // either (here they would make an invalid modulus).
 TEST_F(MappedFile, CutShortBeforeTheScan) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}}) {
     const std::size_t number_end = offset + (1 << 20);
     for (const std::size_t cut : {offset + 10, number_end + 1000}) {
@@ -337,8 +347,8 @@ TEST_F(MappedFile, CutShortBeforeTheScan) {
       write_file(
           std::string(offset, 'x') + std::string(1 << 20, '9') + std::string(3000, ' ') + "7\n",
           offset);
-      remtools::handle_source src(fd_);
-      ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+      remtools::handle_source src(fd());
+      ASSERT_TRUE(file_.truncate(cut));
       remtools::input in;
       const auto f = in.read(src);
       ASSERT_TRUE(f.has_value());
@@ -351,6 +361,7 @@ TEST_F(MappedFile, CutShortBeforeTheScan) {
 // The scan for the number's end, split over the workers in stretches of a kilobyte: the end
 // and the runs of digits at both ends are found wherever they fall, whatever the thread count.
 TEST_F(MappedFile, ScanSplitOverThreads) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   const std::string digits = varied_digits(300000);
   struct shape {
     std::size_t end;                 // where whitespace ends the number
@@ -377,7 +388,7 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
       const std::string number = content;
       content += "\n7 " + digits;
       write_file(content);
-      remtools::handle_source src(fd_);
+      remtools::handle_source src(fd());
       remtools::input in;
       ASSERT_FALSE(in.read(src).has_value());
       ASSERT_TRUE(in.is_mapped());
@@ -419,15 +430,15 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
                      content.substr(content.size() - 12) + ", method " +
                      std::to_string(&method - methods));
         write_file(content);
-        remtools::handle_source two_src(fd_);
+        remtools::handle_source two_src(fd());
         remtools::input two;
         std::int32_t two_r = -1;
         std::optional<failure> two_f = two.read(two_src);
         if (!two_f) two_f = two.run(method, two_r);
         const std::size_t two_position = position();
 
-        ASSERT_EQ(::lseek(fd_, 0, SEEK_SET), 0);
-        remtools::handle_source one_src(fd_);
+        ASSERT_TRUE(file_.seek(0));
+        remtools::handle_source one_src(fd());
         remtools::input one;
         std::int32_t one_r = -1;
         const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
@@ -448,6 +459,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
 // still there, or inside the number's last page, which stays mapped and shows zero bytes; with
 // one thread and with several, each of which may meet the cut.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   const remtools::input::method methods[] = {
       {byte_sum, not_packed, nullptr},
       {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
@@ -460,10 +472,10 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
                      ", method " + std::to_string(&method - methods));
         remtools::force_split(offset == 0 ? 1 : 7, 64 << 10);
         write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
-        remtools::handle_source src(fd_);
+        remtools::handle_source src(fd());
         remtools::input in;
         ASSERT_FALSE(in.read(src).has_value());
-        ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(cut)), 0);
+        ASSERT_TRUE(file_.truncate(cut));
         std::int32_t r = 0;
         const auto f = in.run(method, r);
         ASSERT_TRUE(f.has_value());
@@ -492,8 +504,9 @@ class MappedFileDeathTest : public MappedFile {};
 // Only a fault of the system's own is a vanished page; a sent SIGBUS keeps its default action
 // (or the sanitizers' report) even when it names an address in the mapping.
 TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   write_file(std::string(1 << 20, '9') + " 7\n");
-  remtools::handle_source src(fd_);
+  remtools::handle_source src(fd());
   remtools::input in;
   ASSERT_FALSE(in.read(src).has_value());
   ASSERT_TRUE(in.is_mapped());
@@ -511,22 +524,10 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
 }
 #endif
 
-// Forty bytes that each need the \\xHH form, the widest the excerpt can show.
-std::string longest_escaped_token() {
-  std::string token = "\x01\x1b\x7f\x80\x9b\xc0\xdf\xff";
-  for (int c = 0xe0; token.size() < remtools::token_excerpt::capacity; ++c)
-    token.push_back(static_cast<char>(c));
-  return token;
-}
-
-std::string escaped(const std::string& token) {
-  std::string text;
-  for (const char c : token) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-    text += hex;
-  }
-  return text;
+// The system's own text for an error code, as a diagnostic ends with it.
+std::string system_text(int code) {
+  char text[256];
+  return std::string(remtools::error_text(code, text, sizeof text));
 }
 
 TEST(Report, Messages) {
@@ -546,11 +547,9 @@ TEST(Report, Messages) {
        "invalid modulus: \\x1b[2J\\\\\\x7f\\x80\\xff"},
       {with_token(fault::modulus_out_of_range, "-2147483649"), "modulus out of range: -2147483649"},
       {{fault::modulus_is_zero}, "modulus is zero"},
-      {{fault::cannot_read, EISDIR},
-       std::string("cannot read standard input: ") + strerror(EISDIR)},
+      {{fault::cannot_read, EISDIR}, "cannot read standard input: " + system_text(EISDIR)},
       {{fault::out_of_memory}, "out of memory reading the number"},
-      {{fault::cannot_write, ENOSPC},
-       std::string("cannot write standard output: ") + strerror(ENOSPC)},
+      {{fault::cannot_write, ENOSPC}, "cannot write standard output: " + system_text(ENOSPC)},
       {with_token(fault::invalid_modulus, longest_escaped_token()),
        "invalid modulus: " + escaped(longest_escaped_token())},
   };
@@ -558,53 +557,18 @@ TEST(Report, Messages) {
     EXPECT_EQ(remtools::describe(m.f), m.text);
 }
 
-// The line as it reaches the descriptor, read back through a pipe.
-template <class Write>
-std::string written(Write write) {
-  int p[2];
-  EXPECT_EQ(::pipe(p), 0);
-  write(p[1]);
-  ::close(p[1]);
-  std::string text;
-  char block[256];
-  ssize_t got;
-  while ((got = ::read(p[0], block, sizeof block)) > 0)
-    text.append(block, static_cast<std::size_t>(got));
-  ::close(p[0]);
-  return text;
-}
-
-// The longest diagnostic: the longest message that carries a token, with a whole excerpt of
-// bytes that each take four characters, ends with its newline.
-TEST(Report, LongestDiagnosticIsWhole) {
-  failure f{fault::invalid_modulus};
-  for (const char c : longest_escaped_token())
-    f.token.push(c);
-  ASSERT_TRUE(f.token.full());
-  for (const std::string prog : {"rightrem", "leftrem"}) {
-    std::string text = written([&](int fd) {
-      const int saved = ::dup(STDERR_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      EXPECT_EQ(remtools::report(prog, f), 1);
-      ::dup2(saved, STDERR_FILENO);
-      ::close(saved);
-    });
-    EXPECT_EQ(text, prog + ": invalid modulus: " + escaped(longest_escaped_token()) + "\n");
-  }
-}
-
-// Every length of result line, each sign, up to the widest: a minus sign and ten digits.
-TEST(Report, ResultLinesOfEveryWidth) {
-  std::vector<std::int32_t> values = {0, INT32_MAX, -INT32_MAX, INT32_MIN};
-  for (std::int64_t v = 9; v < INT32_MAX; v = v * 10 + 9) {
-    values.push_back(static_cast<std::int32_t>(v));
-    values.push_back(static_cast<std::int32_t>(-v));
-  }
-  for (const std::int32_t r : values) {
-    std::optional<failure> f;
-    EXPECT_EQ(written([&](int fd) { f = remtools::write_result_line(fd, r); }),
-              std::to_string(r) + "\n");
-    EXPECT_FALSE(f.has_value());
+// Whatever the system's words, they end the line as a clause: no period, line end or space
+// after them, and cut to the room given.
+TEST(Report, SystemTextEndsAsAClause) {
+  for (const int code : {1, 2, 5, 6, 9, 12, 21, 28, 32, 109, 232, 0x7fff}) {
+    SCOPED_TRACE(code);
+    const std::string text = system_text(code);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(text.back(), '.');
+    EXPECT_NE(text.back(), ' ');
+    char small[5];
+    EXPECT_EQ(remtools::error_text(code, small, sizeof small), text.substr(0, sizeof small));
   }
 }
 

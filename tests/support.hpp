@@ -1,8 +1,6 @@
 // Shared by the tests: exact references and generated inputs.
 #pragma once
 
-#include <gmp.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
@@ -10,18 +8,9 @@
 
 #include "common/digit_string.hpp"
 #include "common/reducer.hpp"
+#include "exact.hpp"  // exact_mod and exact_pow10_mod, from reference/gmp or reference/plain
 
 namespace testing_support {
-
-// N mod m for a string of digits N, by exact big-number arithmetic.
-inline std::uint32_t exact_mod(const std::string& digits, std::uint32_t m) {
-  if (digits.empty()) return 0;
-  mpz_t n;
-  mpz_init_set_str(n, digits.c_str(), 10);
-  const auto r = static_cast<std::uint32_t>(mpz_fdiv_ui(n, m));
-  mpz_clear(n);
-  return r;
-}
 
 inline std::string random_digits(std::mt19937_64& rng, std::size_t n) {
   std::string s(n, '0');

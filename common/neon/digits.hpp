@@ -1,4 +1,5 @@
-// Advanced SIMD digit parsing shared by the programs' kernels.
+// Advanced SIMD digit parsing shared by the programs' kernels: 64 digits at a time, each stage
+// splitting neighbours apart (unzip) and joining them into values twice as wide.
 #pragma once
 
 #include <arm_neon.h>
@@ -7,23 +8,36 @@
 
 namespace remtools {
 
-// The four four-digit values of the sixteen digits at p, the most significant in lane 0.
-// Precondition: the sixteen bytes are '0' ... '9'. Each stage multiplies the first of two
-// neighbours by its weight and adds the pair into a lane twice as wide: 99 fits a byte, 9999 a
-// 16-bit lane.
-inline uint32x4_t parse_four_quads(const char* p) noexcept {
-  static constexpr std::uint8_t tens[16] = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
-  static constexpr std::uint16_t hundreds[8] = {100, 1, 100, 1, 100, 1, 100, 1};
-  const uint8x16_t x =
-      vsubq_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(p)), vdupq_n_u8('0'));
-  const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(x, vld1q_u8(tens)));
-  return vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundreds)));
+// The sixteen two-digit values of the 32 digits at p, in order. Precondition: all 32 bytes are
+// '0' ... '9'. The multiply-add runs on the digits' codes and wraps modulo 256 on purpose: for
+// codes c0 and c1, 10 c0 + c1 is the pair's value plus 528, and 528 = 16 mod 256, so the wrapped
+// sum, at most 99 + 16, is the value plus 16.
+inline uint8x16_t parse_pairs(const char* p) noexcept {
+  const uint8x16_t a = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
+  const uint8x16_t b = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16));
+  const uint8x16_t pairs = vmlaq_u8(vuzp2q_u8(a, b), vuzp1q_u8(a, b), vdupq_n_u8(10));
+  return vsubq_u8(pairs, vdupq_n_u8(16));
 }
 
-// The eight-digit values from the four-digit ones of sixteen digits at a and sixteen at b:
-// (first of a, second of a, first of b, second of b). Each is below 10^8.
-inline uint32x4_t parse_eights(uint32x4_t a, uint32x4_t b) noexcept {
-  return vmlaq_n_u32(vuzp2q_u32(a, b), vuzp1q_u32(a, b), 10000);
+// The sixteen four-digit values of the 64 digits at p, in order, eight in each half.
+inline uint16x8x2_t parse_quads(const char* p) noexcept {
+  const uint8x16_t a = parse_pairs(p);
+  const uint8x16_t b = parse_pairs(p + 32);
+  const uint8x16_t high = vuzp1q_u8(a, b);
+  const uint8x16_t low = vuzp2q_u8(a, b);
+  const uint8x16_t hundred = vdupq_n_u8(100);
+  return {{vaddw_u8(vmull_u8(vget_low_u8(high), vget_low_u8(hundred)), vget_low_u8(low)),
+           vaddw_high_u8(vmull_high_u8(high, hundred), low)}};
+}
+
+// The eight eight-digit values of the 64 digits at p, in order, four in each half; each is
+// below 10^8.
+inline uint32x4x2_t parse_eights(const char* p) noexcept {
+  const uint16x8x2_t q = parse_quads(p);
+  const uint16x8_t high = vuzp1q_u16(q.val[0], q.val[1]);
+  const uint16x8_t low = vuzp2q_u16(q.val[0], q.val[1]);
+  return {{vaddw_u16(vmull_n_u16(vget_low_u16(high), 10000), vget_low_u16(low)),
+           vaddw_high_u16(vmull_high_n_u16(high, 10000), low)}};
 }
 
 }  // namespace remtools

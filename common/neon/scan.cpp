@@ -26,20 +26,21 @@ inline std::size_t first_nondigit(uint8x16_t d) noexcept {
 }  // namespace
 
 std::size_t find_nondigit_neon(const char* p, std::size_t n) noexcept {
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const uint8x16_t d0 = offsets(p + i);
-    const uint8x16_t d1 = offsets(p + i + 16);
-    const uint8x16_t d2 = offsets(p + i + 32);
-    const uint8x16_t d3 = offsets(p + i + 48);
+  const std::size_t whole = n / 64 * 64;
+  for (const char* q = p; q != p + whole; q += 64) {
+    const uint8x16_t d0 = offsets(q);
+    const uint8x16_t d1 = offsets(q + 16);
+    const uint8x16_t d2 = offsets(q + 32);
+    const uint8x16_t d3 = offsets(q + 48);
     if (vmaxvq_u8(vmaxq_u8(vmaxq_u8(d0, d1), vmaxq_u8(d2, d3))) > 9) {
       std::size_t k = first_nondigit(d0);
       if (k == 16) k = 16 + first_nondigit(d1);
       if (k == 32) k = 32 + first_nondigit(d2);
       if (k == 48) k = 48 + first_nondigit(d3);
-      return i + k;
+      return static_cast<std::size_t>(q - p) + k;
     }
   }
+  std::size_t i = whole;
   for (; i + 16 <= n; i += 16) {
     const std::size_t k = first_nondigit(offsets(p + i));
     if (k != 16) return i + k;

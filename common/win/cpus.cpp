@@ -1,0 +1,21 @@
+#include <windows.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "common/system.hpp"
+
+namespace remtools {
+
+// The process's affinity mask; a process in more than one processor group sees the CPUs of its
+// own group only, which are the ones its threads start on.
+unsigned usable_cpus() noexcept {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
+    return 1;
+  }
+  return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+}
+
+}  // namespace remtools

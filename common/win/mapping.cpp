@@ -1,0 +1,21 @@
+#include "common/mapping.hpp"
+
+namespace remtools {
+
+// This side maps no files (see handle_source::map_remaining): every file_mapping stays empty,
+// and guard() runs f without one.
+file_mapping::file_mapping(native_handle, std::uint64_t, std::size_t) noexcept {}
+
+file_mapping::~file_mapping() = default;
+
+bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
+  fn(arg);
+  return true;
+}
+
+int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {
+  fn(arg);
+  return 0;
+}
+
+}  // namespace remtools
