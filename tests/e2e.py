@@ -513,9 +513,32 @@ def open_pipe(data):
         p.stdin.close()
 
 
-def under_address_limit(limit, size):
-    """A number of `size` digits through a pipe, under an address-space limit."""
-    block = b"1234567890" * 100_000
+def repeated_mod(block, size, m):
+    """The first `size` bytes of `block` repeated, as the programs read them, mod m, without
+    building them; each byte counts as its code minus 48, which must not be negative."""
+    k, r = divmod(size, len(block))
+
+    def value(text):
+        v = 0
+        for c in text.encode():
+            v = (v * 10 + c - 48) % m
+        return v
+
+    def series(q, n):  # 1 + q + ... + q^(n-1), mod m
+        if n == 0:
+            return 0
+        if n % 2:
+            return (1 + q * series(q, n - 1)) % m
+        return series(q, n // 2) * (1 + pow(q, n // 2, m)) % m
+
+    whole = value(block) * series(pow(10, len(block), m), k) % m
+    return (whole * pow(10, r, m) + value(block[:r])) % m
+
+
+def under_address_limit(limit, size, pattern="1234567890"):
+    """A number of `size` bytes of `pattern` repeated, through a pipe, under an address-space
+    limit."""
+    block = pattern.encode() * (1_000_000 // len(pattern))
     chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
     out = run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
     return out
@@ -562,7 +585,15 @@ elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space
     LIMIT = 320 << 20
     SIZE = LIMIT * 2 // 5 * 19 // 8
     HOSTILE.append(("0.4 of an address-space limit", lambda: under_address_limit(LIMIT, SIZE),
-                    b"%d\n" % mod(("1234567890" * (SIZE // 10 + 1))[:SIZE], 7), b"", 0))
+                    b"%d\n" % repeated_mod("1234567890", SIZE, 7), b"", 0))
+    # Past half of the limit a doubled buffer no longer fits: the buffer must grow by less. A
+    # letter in every block of the packed form keeps the whole number as it came.
+    RAW_LIMIT = 192 << 20
+    NEAR = RAW_LIMIT * 3 // 4
+    RAW = "1234567890" * 15 + "1x"
+    HOSTILE.append(("0.75 of an address-space limit, kept as it came",
+                    lambda: under_address_limit(RAW_LIMIT, NEAR, RAW),
+                    b"%d\n" % repeated_mod(RAW, NEAR, 7), b"", 0))
 
 # A mapped number long enough to be split over the CPUs that the process may use: the same line
 # on one CPU and on several, and a cut while the threads read it is still the read failure.

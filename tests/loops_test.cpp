@@ -209,6 +209,15 @@ TEST(Kernels, NonDigitAtEveryPosition) {
     for (const std::int32_t b : edge_moduli())
       expect_consistent(s, b);
   }
+  // Other bytes in several blocks of the packed form, with packed blocks before, between and
+  // after them.
+  for (const auto& at : {std::vector<std::size_t>{200, 1000}, {0, 4199}, {160, 1700, 3500}}) {
+    std::string s = long_base;
+    for (const std::size_t i : at)
+      s[i] = ':';
+    for (const std::int32_t b : edge_moduli())
+      expect_consistent(s, b);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#endif
+
 #include "common/input.hpp"
 #include "common/parallel.hpp"
 #include "common/report.hpp"
@@ -326,16 +335,27 @@ TEST_F(MappedFile, ReadsFromTheOffsetOnly) {
 }
 
 // The mapping holds the size the file had when the source was made; a file that shrinks before
-// the scan reaches the end of that is cut short, not a number that ends early.
+// the scan reaches the end of that is cut short, not a number that ends early. A cut inside a
+// page leaves no fault: the system shows zero bytes after it, which must not pass for input
+// either (here they would make an invalid modulus).
 TEST_F(MappedFile, CutShortBeforeTheScan) {
   if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
-  write_file(std::string(1 << 20, '9') + " 7\n");
-  remtools::handle_source src(fd());
-  ASSERT_TRUE(file_.truncate(10));
-  const auto f = in_.read(src);
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->what, fault::cannot_read);
-  EXPECT_EQ(f->error_number, EIO);
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}}) {
+    const std::size_t number_end = offset + (1 << 20);
+    for (const std::size_t cut : {offset + 10, number_end + 1000}) {
+      SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut));
+      write_file(
+          std::string(offset, 'x') + std::string(1 << 20, '9') + std::string(3000, ' ') + "7\n",
+          offset);
+      remtools::handle_source src(fd());
+      ASSERT_TRUE(file_.truncate(cut));
+      remtools::input in;
+      const auto f = in.read(src);
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(f->what, fault::cannot_read) << remtools::describe(*f);
+      EXPECT_EQ(f->error_number, EIO);
+    }
+  }
 }
 
 // The scan for the number's end, split over the workers in stretches of a kilobyte: the end
@@ -435,8 +455,9 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   remtools::force_split(0, 0);
 }
 
-// Cut to nothing, or partway through the number so that the loop first runs over pages that
-// are still there; with one thread and with several, each of which may meet the cut.
+// Cut to nothing, partway through the number so that the loop first runs over pages that are
+// still there, or inside the number's last page, which stays mapped and shows zero bytes; with
+// one thread and with several, each of which may meet the cut.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
   if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   const remtools::input::method methods[] = {
@@ -444,7 +465,8 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
       {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
       {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
   for (const std::size_t offset : {std::size_t{0}, std::size_t{1000}, page + 1000}) {
-    for (const std::size_t cut : {std::size_t{0}, offset + (3 << 20) + 123}) {
+    for (const std::size_t cut :
+         {std::size_t{0}, offset + (3 << 20) + 123, offset + (4 << 20) - 100}) {
       for (const auto& method : methods) {
         SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut) +
                      ", method " + std::to_string(&method - methods));
@@ -464,6 +486,43 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
   }
   remtools::force_split(0, 0);
 }
+
+#if defined(__linux__)
+// Sends this process a SIGBUS as another process of the same user could, naming an address
+// inside the number's mapping (only Linux lets a sender choose it).
+std::int32_t send_sigbus_into_the_number(const remtools::digit_string& a, std::int32_t) noexcept {
+  siginfo_t info = {};
+  info.si_signo = SIGBUS;
+  info.si_code = SI_QUEUE;
+  info.si_addr = const_cast<char*>(a.bytes().data() + 1);
+  ::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGBUS, &info);
+  return 0;
+}
+
+class MappedFileDeathTest : public MappedFile {};
+
+// Only a fault of the system's own is a vanished page; a sent SIGBUS keeps its default action
+// (or the sanitizers' report) even when it names an address in the mapping.
+TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  write_file(std::string(1 << 20, '9') + " 7\n");
+  remtools::handle_source src(fd());
+  remtools::input in;
+  ASSERT_FALSE(in.read(src).has_value());
+  ASSERT_TRUE(in.is_mapped());
+  const remtools::input::method method = {send_sigbus_into_the_number, not_packed, nullptr};
+  // The child starts afresh: a fork of this process, which may run the workers' threads, can
+  // hang (under qemu-user it does).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::int32_t r = 0;
+        in.run(method, r);
+        std::exit(0);
+      },
+      [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+}
+#endif
 
 // The system's own text for an error code, as a diagnostic ends with it.
 std::string system_text(int code) {
