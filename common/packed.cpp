@@ -38,24 +38,24 @@ void unpack_block(const std::uint64_t* words, char* out) noexcept {
 }
 
 bool packed_number::add_block(const char* p, bool digits_only) noexcept {
-  // The words first: where the store is a reservation of address space, the first one made
-  // gets most of what is free, and the words are what needs it.
-  if (blocks_ == 0 && !words_.reserve(block_words * word_bytes)) return false;
+  // The store first: where it is a reservation of address space, the first one made gets most
+  // of what is free, and the store is what needs it.
+  if (blocks_ == 0 && !store_.reserve(block_size)) return false;
   if (!raw_map_buffer_.reserve((blocks_ / 64 + 1) * word_bytes)) return false;
   raw_map_ = reinterpret_cast<const std::uint64_t*>(raw_map_buffer_.data());
-  if (digits_only || find_nondigit(p, block_size) == block_size) {
-    const std::size_t used = (blocks_ - raw_blocks_) * block_words * word_bytes;
-    if (!words_.reserve(used + block_words * word_bytes)) return false;
-    pack_block_of_digits(p, reinterpret_cast<std::uint64_t*>(words_.data() + used));
+  const bool packs = digits_only || find_nondigit(p, block_size) == block_size;
+  const std::size_t kept = packs ? packed_size : block_size;
+  if (!store_.reserve(used_ + kept)) return false;
+  if (packs) {
+    pack_block_of_digits(p, reinterpret_cast<std::uint64_t*>(store_.data() + used_));
   } else {
-    const std::size_t used = raw_blocks_ * block_size;
-    if (!raw_.reserve(used + block_size)) return false;
-    std::memcpy(raw_.data() + used, p, block_size);
+    std::memcpy(store_.data() + used_, p, block_size);
     reinterpret_cast<std::uint64_t*>(raw_map_buffer_.data())[blocks_ / 64] |= std::uint64_t{1}
                                                                               << (blocks_ % 64);
     if (raw_blocks_++ == 0) first_raw_ = blocks_;
     last_raw_ = blocks_;
   }
+  used_ += kept;
   ++blocks_;
   return true;
 }
@@ -80,8 +80,7 @@ bool packed_number::append(const char* p, std::size_t n, bool digits_only) noexc
   return true;
 }
 
-packed_number::walker::walker(const packed_number& a, std::size_t k) noexcept
-    : a_(a), block_(k), raw_(0) {
+packed_number::walker::walker(const packed_number& a, std::size_t k) noexcept : a_(a), block_(k) {
   std::size_t raw_blocks = 0;
   for (std::size_t i = 0; i < k / 64; ++i)
     raw_blocks += static_cast<std::size_t>(std::popcount(a.raw_map_[i]));
@@ -89,35 +88,24 @@ packed_number::walker::walker(const packed_number& a, std::size_t k) noexcept
     raw_blocks += static_cast<std::size_t>(
         std::popcount(a.raw_map_[k / 64] & ((std::uint64_t{1} << (k % 64)) - 1)));
   }
-  word_ = (k - raw_blocks) * block_words;
-  raw_ = raw_blocks * block_size;
+  at_ = (k - raw_blocks) * packed_size + raw_blocks * block_size;
 }
 
 std::span<const char> packed_number::walker::bytes(
     std::array<char, block_size>& scratch) const noexcept {
-  if (!a_.is_packed(block_)) {
-    return {a_.raw_.data() + raw_, block_size};
-  }
-  unpack_block(a_.words_begin() + word_, scratch.data());
+  if (!a_.is_packed(block_)) return {a_.store_.data() + at_, block_size};
+  unpack_block(a_.words_at(at_), scratch.data());
   return {scratch.data(), block_size};
 }
 
 void packed_number::walker::next() noexcept {
-  if (a_.is_packed(block_)) {
-    word_ += block_words;
-  } else {
-    raw_ += block_size;
-  }
+  at_ += a_.kept_size(block_);
   ++block_;
 }
 
 void packed_number::walker::previous() noexcept {
   --block_;
-  if (a_.is_packed(block_)) {
-    word_ -= block_words;
-  } else {
-    raw_ -= block_size;
-  }
+  at_ -= a_.kept_size(block_);
 }
 
 }  // namespace remtools

@@ -14,7 +14,8 @@ namespace remtools {
 // The number's bytes are cut into blocks of 152 from its first byte. A block of digits only is
 // kept as 8 words, each the value of 19 consecutive digits (below 10^19), the most significant
 // first: 0.42 bytes per digit. A block that holds any other byte is kept as it came, and so is
-// the tail, the last size() % 152 bytes.
+// the tail, the last size() % 152 bytes. The blocks follow each other in one store, so that
+// the one reservation of address space that a store may need serves both kinds.
 class packed_number {
  public:
   static constexpr std::size_t word_digits = 19;
@@ -42,9 +43,13 @@ class packed_number {
     return raw_blocks_ == 0 ? blocks_ : blocks_ - 1 - last_raw_;
   }
 
-  // All packed words, block after block.
-  std::span<const std::uint64_t> words() const noexcept {
-    return {words_begin(), (blocks_ - raw_blocks_) * block_words};
+  // The words of the leading and of the trailing packed blocks, block after block.
+  std::span<const std::uint64_t> leading_words() const noexcept {
+    return {words_at(0), leading_packed() * block_words};
+  }
+  std::span<const std::uint64_t> trailing_words() const noexcept {
+    const std::size_t n = trailing_packed() * block_words;
+    return {words_at(used_ - n * sizeof(std::uint64_t)), n};
   }
 
   // Visits the blocks one after another, forward or backward, with their bytes as they came.
@@ -60,18 +65,23 @@ class packed_number {
    private:
     const packed_number& a_;
     std::size_t block_;
-    std::size_t word_;  // index of the current block's first word, when it is packed
-    std::size_t raw_;   // index of its first raw byte, when it is not
+    std::size_t at_;  // where the current block starts in the store
   };
 
  private:
-  const std::uint64_t* words_begin() const noexcept {
-    return reinterpret_cast<const std::uint64_t*>(words_.data());
+  static constexpr std::size_t packed_size = block_words * sizeof(std::uint64_t);
+
+  const std::uint64_t* words_at(std::size_t at) const noexcept {
+    return reinterpret_cast<const std::uint64_t*>(store_.data() + at);
+  }
+  std::size_t kept_size(std::size_t block) const noexcept {
+    return is_packed(block) ? packed_size : block_size;
   }
   bool add_block(const char* p, bool digits_only) noexcept;
 
-  byte_buffer words_;
-  byte_buffer raw_;
+  byte_buffer store_;  // the blocks, each 64 bytes packed or 152 as it came; both keep 8-byte
+                       // alignment
+  std::size_t used_ = 0;
   byte_buffer raw_map_buffer_;
   const std::uint64_t* raw_map_ = nullptr;  // bit k set when block k is kept as it came
   std::size_t blocks_ = 0;

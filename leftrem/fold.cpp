@@ -168,7 +168,7 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
   const std::size_t lead = a.leading_packed();
-  const std::uint64_t* words = a.words().data();
+  const std::uint64_t* words = a.leading_words().data();
   const reducer red(remtools::magnitude(b));
   auto fold = [&](std::size_t from, std::size_t to) noexcept {
     return fold_words(words + from, to - from, red);

@@ -208,7 +208,7 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   const reducer red(remtools::magnitude(b));
   const std::int32_t tail_r = weigh_bytes(tail, b);
   const std::size_t n = a.trailing_packed() * packed_number::block_words;
-  const std::uint64_t* run = a.words().data() + a.words().size() - n;
+  const std::uint64_t* run = a.trailing_words().data();
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
     return weigh_words(run + from, to - from, red);
   };
