@@ -10,6 +10,10 @@ namespace remtools::address_space {
 // The unit in which space is reserved and opened.
 std::size_t page_size() noexcept;
 
+// The most address space worth reserving for one number: more than memory could ever fill
+// costs nothing on POSIX, and time on Windows, where it is bounded by the commit limit.
+std::size_t widest_reservation() noexcept;
+
 // `size` bytes of inaccessible address space, or nullptr where the system refuses them.
 char* reserve(std::size_t size) noexcept;
 

@@ -12,12 +12,6 @@ constexpr std::size_t round_up(std::size_t n, std::size_t unit) noexcept {
   return (n + unit - 1) / unit * unit;
 }
 
-// Address space to hold for the whole number at once: a small part of what a 64-bit process
-// has, a good part of a 32-bit one. Reserved space costs no memory; less is taken where the
-// system or a limit refuses it.
-constexpr std::size_t widest_reservation =
-    sizeof(std::size_t) >= 8 ? std::size_t{1} << 40 : std::size_t{3} << 29;
-
 }  // namespace
 
 byte_buffer::~byte_buffer() {
@@ -33,7 +27,8 @@ bool byte_buffer::reserve(std::size_t n) noexcept {
   const std::size_t least = round_up(n, page);
   if (data_ == nullptr) {
     // Shrinks by an eighth per refusal, so that it ends within an eighth of what is free.
-    for (std::size_t size = widest_reservation > least ? widest_reservation : least;;) {
+    const std::size_t widest = address_space::widest_reservation();
+    for (std::size_t size = widest > least ? widest : least;;) {
       if (char* p = address_space::reserve(size)) {
         data_ = p;
         reserved_ = size;

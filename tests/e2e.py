@@ -602,7 +602,7 @@ split_digits = (number * 30)[:30_000_003].encode()
 split_mixed = split_digits[:20_000_000] + b"-" + split_digits[20_000_001:]
 
 
-def on_cpus(count, digits, modulus, cut=None, trailer=b""):
+def on_cpus(count, digits, modulus, cut=None, trailer=b"", restore=False):
     with tempfile.NamedTemporaryFile() as f:
         f.write(digits + b" %d\n" % modulus + trailer)
         f.flush()
@@ -610,7 +610,8 @@ def on_cpus(count, digits, modulus, cut=None, trailer=b""):
         faults = None
         if cut is not None:
             when = "FAULT_TRUNCATE_ON_SEEK" if trailer else "FAULT_TRUNCATE_ON_GUARD"
-            faults = {when: f.name, "FAULT_TRUNCATE_AT": str(cut)}
+            faults = {when: f.name, "FAULT_TRUNCATE_AT": str(cut),
+                      "FAULT_RESTORE_ON_FSTAT": str(int(restore))}
         return run(stdin=f, faults=faults,
                    preexec=lambda: os.sched_setaffinity(0, CPUS[:count]))
 
@@ -633,6 +634,12 @@ if CPUS:
         if not WINDOWS and CUTS_REACH_THE_PROGRAM:
             HOSTILE.append((f"a mapped file cut while the threads read it, {way}",
                             lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t),
+                            b"", EIO_TEXT, 1))
+            # The size comes back before the program looks at it again: only the faults of
+            # the threads that met the vanished pages tell.
+            HOSTILE.append((f"a mapped file cut and restored while the threads read it, {way}",
+                            lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, half, t,
+                                                      restore=True),
                             b"", EIO_TEXT, 1))
         HOSTILE.append((f"a long mapped number on all CPUs, {way}",
                         lambda t=trailer: on_cpus(len(CPUS), split_digits, 7, None, t),

@@ -8,15 +8,20 @@
 //                                been scanned and before it is folded;
 //   FAULT_TRUNCATE_ON_GUARD=PATH  the same, at the first SIGBUS handler that is installed:
 //                                as a guarded read of a mapped file starts;
+//   FAULT_RESTORE_ON_FSTAT=1     after such a cut, the next fstat(2) of fd 0 first gives the
+//                                file its size back: the pages that vanished come back as zero
+//                                bytes, and only the fault itself tells of them;
 //   FAULT_SIGBUS_SELF=1     once a SIGBUS handler is installed, the process sends itself SIGBUS,
 //                           as another process could while a mapped file is read.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -73,12 +78,30 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
 
 namespace {
 
+// The file that was cut and the size it had, for FAULT_RESTORE_ON_FSTAT.
+char cut_path[4096];
+off_t cut_from = -1;
+
 // Cuts the file named by the variable `when` the first time this is called.
 void cut_once(const char* when) {
   if (const char* path = std::getenv(when)) {
+    struct stat st;
+    if (stat(path, &st) == 0 && std::strlen(path) < sizeof cut_path) {
+      std::strcpy(cut_path, path);
+      cut_from = st.st_size;
+    }
     const long at = setting("FAULT_TRUNCATE_AT");
     if (truncate(path, at < 0 ? 0 : static_cast<off_t>(at)) != 0) std::abort();
     unsetenv(when);
+  }
+}
+
+// Gives a cut file its size back, zero bytes where its end was, before fd 0 is looked at.
+void restore_before_fstat(int fd) {
+  static const bool restore = setting("FAULT_RESTORE_ON_FSTAT") == 1;
+  if (fd == 0 && restore && cut_from >= 0) {
+    if (truncate(cut_path, cut_from) != 0) std::abort();
+    cut_from = -1;
   }
 }
 
@@ -98,6 +121,19 @@ extern "C" off_t lseek(int fd, off_t offset, int whence) {
 
 extern "C" off64_t lseek64(int fd, off64_t offset, int whence) {
   return seek<off64_t>("lseek64", fd, offset, whence);
+}
+
+extern "C" int fstat(int fd, struct stat* st) {
+  static const auto real = reinterpret_cast<int (*)(int, struct stat*)>(dlsym(RTLD_NEXT, "fstat"));
+  restore_before_fstat(fd);
+  return real(fd, st);
+}
+
+extern "C" int fstat64(int fd, struct stat64* st) {
+  static const auto real =
+      reinterpret_cast<int (*)(int, struct stat64*)>(dlsym(RTLD_NEXT, "fstat64"));
+  restore_before_fstat(fd);
+  return real(fd, st);
 }
 
 extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {

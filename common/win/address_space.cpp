@@ -10,6 +10,17 @@ std::size_t page_size() noexcept {
   return info.dwPageSize;
 }
 
+// No more than the commit limit (memory and page file) could ever fill: reserving takes time in
+// proportion to the size under Wine.
+std::size_t widest_reservation() noexcept {
+  constexpr std::size_t most =
+      sizeof(std::size_t) >= 8 ? std::size_t{1} << 40 : std::size_t{3} << 29;
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status) || status.ullTotalPageFile >= most) return most;
+  return static_cast<std::size_t>(status.ullTotalPageFile);
+}
+
 // MEM_RESERVE costs no commit charge; only what is opened (MEM_COMMIT) counts against the
 // system's commit limit.
 char* reserve(std::size_t size) noexcept {
