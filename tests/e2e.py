@@ -535,12 +535,12 @@ def repeated_mod(block, size, m):
     return (whole * pow(10, r, m) + value(block[:r])) % m
 
 
-def under_address_limit(limit, size, pattern="1234567890"):
+def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS):
     """A number of `size` bytes of `pattern` repeated, through a pipe, under an address-space
-    limit."""
+    limit (or another limit of that kind)."""
     block = pattern.encode() * (1_000_000 // len(pattern))
     chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
-    out = run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    out = run_fed(chunks, preexec=lambda: resource.setrlimit(kind, (limit, limit)))
     return out
 
 
@@ -594,6 +594,13 @@ elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space
     HOSTILE.append(("0.75 of an address-space limit, kept as it came",
                     lambda: under_address_limit(RAW_LIMIT, NEAR, RAW),
                     b"%d\n" % repeated_mod(RAW, NEAR, 7), b"", 0))
+    # A limit on the data written counts only what the store opens, not what it reserves: the
+    # store must open less than double where double does not fit.
+    DATA_LIMIT = 128 << 20
+    DATA_SIZE = DATA_LIMIT * 3 // 4 * 19 // 8
+    HOSTILE.append(("a packed store of 0.75 of a data-size limit",
+                    lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA),
+                    b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
 
 # A mapped number long enough to be split over the CPUs that the process may use: the same line
 # on one CPU and on several, and a cut while the threads read it is still the read failure.
