@@ -172,6 +172,14 @@ def main():
             sys.exit("no mutant matches " + " ".join(args.only))
     if args.skip_equivalent:
         mutants = [m for m in mutants if "equivalent" not in m]
+    # A mutant of one system's side (`platform = "posix"`) runs only in a build of that side.
+    platform = next((a.split("=", 1)[1] for a in args.cmake_arg
+                     if a.startswith("-DREMTOOLS_PLATFORM=")), "linux")
+    elsewhere = [m for m in mutants if m.get("platform", platform) != platform]
+    for m in elsewhere:
+        print(f"not built here: {m['name']} (run with --cmake-arg=-DREMTOOLS_PLATFORM="
+              f"{m['platform']})")
+    mutants = [m for m in mutants if m not in elsewhere]
     if args.list:
         for m in mutants:
             mark = "  (equivalent)" if "equivalent" in m else ""
