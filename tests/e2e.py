@@ -295,8 +295,9 @@ else:
     check("stdout is a pipe with no reader", *broken_pipe(), b"", b"", -signal.SIGPIPE)
 
 
-def full_pipe_drained_later():
-    """stdout is a pipe that is full when the line comes: the write waits until it drains."""
+def full_pipe_drained_later(nonblocking=False):
+    """stdout is a pipe that is full when the line comes, drained later: the write waits until
+    it drains, whether the pipe blocks or was left non-blocking by another process."""
     r, w = os.pipe()
     os.set_blocking(w, False)
     filled = 0
@@ -305,12 +306,14 @@ def full_pipe_drained_later():
             filled += os.write(w, b"." * 65536)
     except BlockingIOError:
         pass
-    os.set_blocking(w, True)
-    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w,
-                         stderr=subprocess.PIPE)
+    os.set_blocking(w, not nonblocking)
+    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
     os.close(w)
-    p.stdin.write(b"17 5\n")
-    p.stdin.close()
+    try:
+        p.stdin.write(b"17 5\n")
+        p.stdin.close()
+    except BrokenPipeError:  # it gave up before reading
+        pass
     time.sleep(1)  # long enough for the program to reach its write
     out = b""
     while chunk := os.read(r, 1 << 16):
@@ -425,33 +428,6 @@ def nonblocking_late_writer():
     return out, e, p.returncode
 
 
-def nonblocking_full_output():
-    """stdout is a non-blocking pipe that is full when the line comes, drained later."""
-    r, w = os.pipe()
-    os.set_blocking(w, False)
-    filler = 0
-    try:
-        while True:
-            filler += os.write(w, b"f" * 4096)
-    except BlockingIOError:
-        pass
-    p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE)
-    os.close(w)
-    try:
-        p.stdin.write(b"100 7\n")
-        p.stdin.close()
-    except BrokenPipeError:
-        pass
-    time.sleep(0.3)
-    got = b""
-    while chunk := os.read(r, 1 << 16):
-        got += chunk
-    os.close(r)
-    e = p.stderr.read()
-    p.wait(timeout=60)
-    return got[filler:] if got[:filler] == b"f" * filler else b"lost filler", e, p.returncode
-
-
 def nonblocking_terminal():
     """stdin is a terminal left non-blocking; the line is typed after a pause."""
     master, slave = os.openpty()
@@ -557,7 +533,8 @@ HOSTILE = [
 # files cut by the shim.
 POSIX_HOSTILE = [
     ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
-    ("non-blocking full output pipe", nonblocking_full_output, b"2\n", b"", 0),
+    ("non-blocking full output pipe", lambda: full_pipe_drained_later(nonblocking=True), b"2\n",
+     b"", 0),
     ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
     *[(f"file cut inside the number's last page, {way}",
        lambda one=one: cut_under(lambda n: n - 100, last_page_digits, one), b"", EIO_TEXT, 1)
