@@ -17,9 +17,7 @@ namespace {
 // Largest single read: what it brings is scanned while it is still in cache.
 constexpr std::size_t read_block = std::size_t{1} << 20;
 
-// A mapped number's first bytes are scanned by this thread alone, in case it is short; the rest
-// goes in stretches to the workers. Both are a quarter of the least part that pays for a
-// thread: the scan is four times as fast as the kernels.
+// The most stretches a mapped number's scan is split into.
 constexpr std::size_t max_stretches = 1024;
 
 // The number that starts at data[start] and ends as `s` says.
@@ -29,8 +27,10 @@ digit_string number_of(const char* data, std::size_t start, const run_summary& s
   return {{data + start, s.end - start}, first_other - start, s.end - after_other};
 }
 
-// Summarizes data[start, size), the first stretch on this thread and the rest split over the
-// workers, which take the stretches in order and stop past the one where the number ends.
+// Summarizes data[start, size): the first stretch on this thread alone, in case the number is
+// short, and the rest split over the workers, which take the stretches in order and stop past
+// the one where the number ends. A stretch is at least a quarter of the least part that pays
+// for a thread: the scan is about four times as fast as the kernels.
 run_summary summarize_mapped(const char* data, std::size_t start, std::size_t size) noexcept {
   const std::size_t alone = least_part_bytes() / 4;
   const std::size_t head_end = size - start > alone ? start + alone : size;

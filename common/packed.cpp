@@ -38,14 +38,13 @@ void unpack_block(const std::uint64_t* words, char* out) noexcept {
 }
 
 bool packed_number::add_block(const char* p, bool digits_only) noexcept {
-  // The store first: where it is a reservation of address space, the first one made gets most
-  // of what is free, and the store is what needs it.
-  if (blocks_ == 0 && !store_.reserve(block_size)) return false;
-  if (!raw_map_buffer_.reserve((blocks_ / 64 + 1) * word_bytes)) return false;
-  raw_map_ = reinterpret_cast<const std::uint64_t*>(raw_map_buffer_.data());
   const bool packs = digits_only || find_nondigit(p, block_size) == block_size;
   const std::size_t kept = packs ? packed_size : block_size;
+  // The store before the block map: where each is a reservation of address space, the first
+  // one made gets most of what is free, and the store is what needs it.
   if (!store_.reserve(used_ + kept)) return false;
+  if (!raw_map_buffer_.reserve((blocks_ / 64 + 1) * word_bytes)) return false;
+  raw_map_ = reinterpret_cast<const std::uint64_t*>(raw_map_buffer_.data());
   if (packs) {
     pack_block_of_digits(p, reinterpret_cast<std::uint64_t*>(store_.data() + used_));
   } else {

@@ -128,6 +128,21 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
   return r;
 }
 
+// The groups of 16 digits that start at `p`, folded by one kernel mod |b|: groups [from, to)
+// as a number of their own.
+struct group_folder {
+  group_folder(const char* digits, std::int32_t b, remtools::kernel k) noexcept
+      : p(digits), red(remtools::magnitude(b)), parse(parser_for(k)) {}
+
+  std::uint64_t operator()(std::size_t from, std::size_t to) const noexcept {
+    return fold_digit_groups(p + from * group, to - from, red, parse);
+  }
+
+  const char* p;
+  reducer red;
+  parse_groups parse;
+};
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -142,12 +157,8 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept {
   const std::span<const char> bytes = a.bytes();
   const std::size_t groups = a.leading_digits() / group;
-  const reducer red(remtools::magnitude(b));
-  const parse_groups parse = parser_for(k);
-  auto fold = [&](std::size_t from, std::size_t to) noexcept {
-    return fold_digit_groups(bytes.data() + from * group, to - from, red, parse);
-  };
-  const std::uint64_t r = remtools::reduce_in_parts(groups, group, red, fold);
+  const group_folder fold(bytes.data(), b, k);
+  const std::uint64_t r = remtools::reduce_in_parts(groups, group, fold.red, fold);
   return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
 }
 
@@ -155,12 +166,8 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
   const std::size_t groups = a.size() / group;
   const std::span<const char> rest = a.subspan(groups * group);
   if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
-  const reducer red(remtools::magnitude(b));
-  const parse_groups parse = parser_for(remtools::best_kernel());
-  auto fold = [&](std::size_t from, std::size_t to) noexcept {
-    return fold_digit_groups(a.data() + from * group, to - from, red, parse);
-  };
-  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, red, fold);
+  const group_folder fold(a.data(), b, remtools::best_kernel());
+  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, fold.red, fold);
   if (!r) return std::nullopt;
   return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
 }

@@ -138,6 +138,31 @@ std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t 
   return r;
 }
 
+// What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
+// chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
+// weighs t = 10^(512 k) mod m for the k-th block from the end.
+struct block_weigher {
+  block_weigher(std::int32_t b, remtools::kernel k) noexcept
+      : red(remtools::magnitude(b)),
+        weigh(block_kernel(k)),
+        block_step(fill_weights(weights, chunks_per_block, chunk, red)) {}
+
+  // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
+  std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
+    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+  }
+
+  reducer red;
+  weigh_block weigh;
+  std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
+  std::uint64_t block_step;
+};
+
+// The plain loop's weight after `digits` > 0 digits is 10^digits mod |b|; before any it is 1.
+std::int32_t plain_weight_after(std::uint64_t digits, const reducer& red) noexcept {
+  return digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
+}
+
 }  // namespace
 
 std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r,
@@ -152,60 +177,44 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
   return static_cast<std::int32_t>(x);
 }
 
-// Blocks of 512 digits are taken from the end. Within a block the chunk at distance j from the
-// block's end weighs 10^(8 j) mod m; the block's sum, reduced, then weighs t = 10^(512 k) mod m
-// for the k-th block from the end. A long run is weighed in parts over the workers.
+// Blocks of 512 digits are taken from the end; a long run is weighed in parts over the workers.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept {
-  const std::span<const char> bytes = a.bytes();
   const std::size_t blocks = a.trailing_digits() / block;
-  const reducer red(remtools::magnitude(b));
-  const weigh_block weigh = block_kernel(k);
-  std::uint64_t weights[chunks_per_block];
-  const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
-
-  // Block i from the start of the run, its value as if it ended the number.
-  const char* run = bytes.data() + bytes.size() - blocks * block;
+  const std::span<const char> head = a.bytes().first(a.size() - blocks * block);
+  const block_weigher weigher(b, k);
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+    return weigher(head.data() + head.size(), from, to);
   };
-  const std::uint64_t r = remtools::reduce_in_parts(blocks, block, red, weigh_part);
-  // The plain loop's weight after k > 0 digits is 10^k mod |b|; before any digit it is 1.
-  const auto next_weight =
-      blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
-  return weigh_bytes(bytes.first(bytes.size() - blocks * block), b, static_cast<std::int32_t>(r),
-                     next_weight);
+  const std::uint64_t r = remtools::reduce_in_parts(blocks, block, weigher.red, weigh_part);
+  return weigh_bytes(head, b, static_cast<std::int32_t>(r),
+                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
 }
 
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
   const std::size_t blocks = a.size() / block;
   const std::span<const char> head = a.first(a.size() - blocks * block);
   if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
-  const reducer red(remtools::magnitude(b));
-  const weigh_block weigh = block_kernel(remtools::best_kernel());
-  std::uint64_t weights[chunks_per_block];
-  const std::uint64_t block_step = fill_weights(weights, chunks_per_block, chunk, red);
-  const char* run = head.data() + head.size();
+  const block_weigher weigher(b, remtools::best_kernel());
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+    return weigher(head.data() + head.size(), from, to);
   };
-  const auto r = remtools::reduce_digits_in_parts(run, blocks, block, red, weigh_part);
+  const auto r = remtools::reduce_digits_in_parts(head.data() + head.size(), blocks, block,
+                                                  weigher.red, weigh_part);
   if (!r) return std::nullopt;
-  const auto next_weight =
-      blocks == 0 ? 1 : static_cast<std::int32_t>(red.pow10(std::uint64_t{blocks} * block));
-  return weigh_bytes(head, b, static_cast<std::int32_t>(*r), next_weight);
+  return weigh_bytes(head, b, static_cast<std::int32_t>(*r),
+                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
 }
 
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
   const std::span<const char> tail = a.tail();
+  const reducer red(remtools::magnitude(b));
   if (remtools::count_trailing_digits(tail.data(), tail.size()) != tail.size()) {
-    return weigh_blocks_plainly(
-        a, a.blocks(), b, weigh_bytes(tail, b),
-        static_cast<std::int32_t>(reducer(remtools::magnitude(b)).pow10(tail.size())));
+    return weigh_blocks_plainly(a, a.blocks(), b, weigh_bytes(tail, b),
+                                plain_weight_after(tail.size(), red));
   }
   // The tail, then the words of the trailing packed blocks, then the rest byte by byte.
-  const reducer red(remtools::magnitude(b));
   const std::int32_t tail_r = weigh_bytes(tail, b);
   const std::size_t n = a.trailing_packed() * packed_number::block_words;
   const std::uint64_t* run = a.trailing_words().data();
@@ -217,9 +226,8 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
                                      static_cast<std::uint64_t>(tail_r));
   const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;
-  const auto t = digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
   return weigh_blocks_plainly(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
-                              t);
+                              plain_weight_after(digits, red));
 }
 
 }  // namespace rightrem

@@ -412,9 +412,13 @@ check("answers while the input stays open", *answer_while_open(), b"17\n", b"", 
 # the programs. (case, function giving stdout, stderr, status, expected stdout, stderr, status)
 
 
-def nonblocking_late_writer():
-    """stdin is a pipe that another process made non-blocking; its writer comes late."""
-    r, w = os.pipe()
+def nonblocking_input(terminal):
+    """stdin is a pipe or a terminal that another process made non-blocking; the line comes
+    after a pause."""
+    if terminal:
+        w, r = os.openpty()
+    else:
+        r, w = os.pipe()
     os.set_blocking(r, False)
     p = subprocess.Popen(COMMAND, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(r)
@@ -423,21 +427,8 @@ def nonblocking_late_writer():
         os.write(w, b"100 7\n")
     except BrokenPipeError:  # it gave up before the writer came
         pass
+    out, e = p.communicate(timeout=60)
     os.close(w)
-    out, e = p.communicate(timeout=60)
-    return out, e, p.returncode
-
-
-def nonblocking_terminal():
-    """stdin is a terminal left non-blocking; the line is typed after a pause."""
-    master, slave = os.openpty()
-    os.set_blocking(slave, False)
-    p = subprocess.Popen(COMMAND, stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    os.close(slave)
-    time.sleep(0.3)
-    os.write(master, b"100 7\n")
-    out, e = p.communicate(timeout=60)
-    os.close(master)
     return out, e, p.returncode
 
 
@@ -532,10 +523,10 @@ HOSTILE = [
 # What only a POSIX parent leaves behind (non-blocking descriptors, signal masks), and mapped
 # files cut by the shim.
 POSIX_HOSTILE = [
-    ("non-blocking pipe, late writer", nonblocking_late_writer, b"2\n", b"", 0),
+    ("non-blocking pipe, late writer", lambda: nonblocking_input(False), b"2\n", b"", 0),
     ("non-blocking full output pipe", lambda: full_pipe_drained_later(nonblocking=True), b"2\n",
      b"", 0),
-    ("non-blocking terminal", nonblocking_terminal, b"2\n", b"", 0),
+    ("non-blocking terminal", lambda: nonblocking_input(True), b"2\n", b"", 0),
     *[(f"file cut inside the number's last page, {way}",
        lambda one=one: cut_under(lambda n: n - 100, last_page_digits, one), b"", EIO_TEXT, 1)
       for way, one in (("one pass", True), ("two passes", False))],
