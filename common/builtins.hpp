@@ -33,11 +33,11 @@ inline void prefetch(const void* p) noexcept {
 #endif
 }
 
-// True when the CPU runs AVX2 instructions; false on other architectures, and where the
+// True when the CPU runs AVX2 and FMA instructions; false on other architectures, and where the
 // compiler offers no check.
 inline bool cpu_supports_avx2() noexcept {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
   return false;
 #endif

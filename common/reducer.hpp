@@ -21,6 +21,8 @@ class reducer {
  public:
   explicit constexpr reducer(std::uint32_t m) noexcept : m_(m), inverse_(UINT64_MAX / m) {}
 
+  constexpr std::uint32_t modulus() const noexcept { return m_; }
+
   // Congruent to x modulo m, in [0, 2m), for every x in [0, 2^64). Below 2^32.
   constexpr std::uint64_t reduce_lazy(std::uint64_t x) const noexcept {
     const std::uint64_t q = mul_high(x, inverse_);

@@ -9,7 +9,6 @@
 
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
-#include "common/scan.hpp"
 
 namespace remtools {
 
@@ -34,34 +33,35 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
   return r;
 }
 
-// The same for the units that start at p, which need not be digits: each part goes through its
-// units a window at a time, checks that the window holds digits only, and reduces it while it is
-// still in cache, so that the bytes come from memory once. Empty as soon as any byte is not a
-// digit; the other parts then stop at their next window.
-template <class Reduce>
-std::optional<std::uint64_t> reduce_digits_in_parts(const char* p, std::size_t units,
-                                                    std::size_t unit, const reducer& red,
-                                                    Reduce& reduce) noexcept {
+// The same for units that need not be digits: reduce_checked(from, to) gives the value of the
+// units [from, to) as reduce does, or nothing when any of their bytes is not a digit. Each part
+// goes through its units a window at a time, so that the bytes come from memory once; empty as
+// soon as any window holds a byte that is not a digit, and the other parts then stop at their
+// next window.
+template <class ReduceChecked>
+std::optional<std::uint64_t> reduce_digits_in_parts(std::size_t units, std::size_t unit,
+                                                    const reducer& red,
+                                                    ReduceChecked& reduce_checked) noexcept {
   constexpr std::size_t window_bytes = std::size_t{64} << 10;
   const std::size_t window = window_bytes / unit;  // units a window
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   std::atomic<bool> other_byte{false};
-  auto reduce_checked = [&](std::size_t from, std::size_t to) noexcept -> std::uint64_t {
+  auto reduce_windows = [&](std::size_t from, std::size_t to) noexcept -> std::uint64_t {
     std::uint64_t r = 0;
     for (std::size_t a = from; a < to; a += window) {
       const std::size_t b = to - a < window ? to : a + window;
-      const std::size_t bytes = (b - a) * unit;
-      if (other_byte.load(std::memory_order_relaxed) ||
-          find_nondigit(p + a * unit, bytes) != bytes) {
+      const std::optional<std::uint64_t> v =
+          other_byte.load(std::memory_order_relaxed) ? std::nullopt : reduce_checked(a, b);
+      if (!v) {
         other_byte.store(true, std::memory_order_relaxed);
         return 0;
       }
-      const std::uint64_t step = b - a == window ? window_step : red.pow10(bytes);
-      r = red.reduce(red.multiply(r, step) + reduce(a, b));
+      const std::uint64_t step = b - a == window ? window_step : red.pow10((b - a) * unit);
+      r = red.reduce(red.multiply(r, step) + *v);
     }
     return r;
   };
-  const std::uint64_t r = reduce_in_parts(units, unit, red, reduce_checked);
+  const std::uint64_t r = reduce_in_parts(units, unit, red, reduce_windows);
   if (other_byte.load()) return std::nullopt;
   return r;
 }

@@ -10,6 +10,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "common/split.hpp"
+#include "leftrem/lanes.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
 #endif
@@ -128,19 +129,97 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
   return r;
 }
 
+using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::int32_t*) noexcept;
+
+fold_blocks block_kernel_for(remtools::kernel k) noexcept {
+#if defined(REMTOOLS_HAVE_AVX2)
+  if (k == remtools::kernel::avx2) return fold_digit_blocks_checked_avx2;
+#endif
+  (void)k;
+  return nullptr;
+}
+
+// What folding whole blocks by the chains of lanes.hpp takes, set once per run.
+struct chain_folder {
+  explicit chain_folder(const reducer& r) noexcept : red(r) {
+    const std::uint64_t base = red.pow10(block_digits);
+    step = {static_cast<double>(modulus()), static_cast<double>(base),
+            static_cast<double>(base) / static_cast<double>(modulus())};
+    const std::uint64_t unit = red.pow10(group_digits);
+    std::uint64_t w = red.reduce(1);
+    for (std::size_t j = chain_count; j-- > 0;) {
+      weight[j] = w;
+      w = red.multiply(w, unit);
+    }
+    // Chains lie in (-2^31, 2^31): 2^31 added makes them unsigned, and m - (2^31 mod m) takes it
+    // off.
+    offset = modulus() - red.reduce(std::uint64_t{1} << 31);
+  }
+
+  std::uint64_t modulus() const noexcept { return red.modulus(); }
+
+  // The value mod m of the blocks' chains.
+  std::uint64_t combine(const std::int32_t* values) const noexcept {
+    std::uint64_t r = 0;
+    for (std::size_t j = 0; j < chain_count; ++j) {
+      const std::uint64_t c =
+          static_cast<std::uint64_t>(std::int64_t{values[j]} + (std::int64_t{1} << 31)) + offset;
+      r = red.reduce(red.multiply(red.reduce(c), weight[j]) + r);
+    }
+    return r;
+  }
+
+  reducer red;
+  chain_step step{};
+  std::uint64_t weight[chain_count];  // 10^(8 (31 - j)) mod m
+  std::uint64_t offset = 0;
+};
+
 // The groups of 16 digits that start at `p`, folded by one kernel mod |b|: groups [from, to)
-// as a number of their own.
+// as a number of their own. Where the kernel has chains, whole blocks of 256 digits go through
+// them and the groups after the last block through one of the Horner loops above.
 struct group_folder {
+  static constexpr std::size_t groups_per_block = block_digits / group;
+
   group_folder(const char* digits, std::int32_t b, remtools::kernel k) noexcept
-      : p(digits), red(remtools::magnitude(b)), parse(parser_for(k)) {}
+      : p(digits),
+        red(remtools::magnitude(b)),
+        parse(parser_for(k)),
+        blocks(block_kernel_for(k)),
+        by_chains(red) {}
 
   std::uint64_t operator()(std::size_t from, std::size_t to) const noexcept {
-    return fold_digit_groups(p + from * group, to - from, red, parse);
+    return *fold(from, to, false);
+  }
+
+  // The same, or nothing when any of the groups' bytes is not a digit.
+  std::optional<std::uint64_t> checked(std::size_t from, std::size_t to) const noexcept {
+    return fold(from, to, true);
+  }
+
+  std::optional<std::uint64_t> fold(std::size_t from, std::size_t to, bool check) const noexcept {
+    const char* at = p + from * group;
+    std::size_t groups = to - from;
+    std::uint64_t r = 0;
+    if (blocks != nullptr && groups >= groups_per_block) {
+      const std::size_t n = groups / groups_per_block;
+      std::int32_t c[chain_count];
+      if (!blocks(at, n, by_chains.step, c) && check) return std::nullopt;
+      r = by_chains.combine(c);
+      at += n * block_digits;
+      groups -= n * groups_per_block;
+      if (groups == 0) return r;
+      r = red.multiply(r, red.pow10(groups * group));
+    }
+    if (check && remtools::find_nondigit(at, groups * group) != groups * group) return std::nullopt;
+    return red.reduce(r + fold_digit_groups(at, groups, red, parse));
   }
 
   const char* p;
   reducer red;
   parse_groups parse;
+  fold_blocks blocks;
+  chain_folder by_chains;
 };
 
 }  // namespace
@@ -167,7 +246,10 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
   const std::span<const char> rest = a.subspan(groups * group);
   if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
   const group_folder fold(a.data(), b, remtools::best_kernel());
-  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, fold.red, fold);
+  auto checked = [&fold](std::size_t from, std::size_t to) noexcept {
+    return fold.checked(from, to);
+  };
+  const auto r = remtools::reduce_digits_in_parts(groups, group, fold.red, checked);
   if (!r) return std::nullopt;
   return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
 }

@@ -64,16 +64,16 @@ std::uint64_t fill_weights(std::uint64_t* weights, std::size_t count, std::size_
 
 // The value of the `blocks` blocks of 512 digits that end at `end`, mod m, as if they ended
 // the number: block k from the end weighs t = 10^(512 k) mod m, and t advances by
-// `block_step` = 10^512 mod m per block.
+// `block_step` = 10^512 mod m per block. weigh(p) gives the sum of the block at p.
+template <class Weigh>
 std::uint64_t weigh_digit_blocks(const char* end, std::size_t blocks, const reducer& red,
-                                 const std::uint64_t* weights, std::uint64_t block_step,
-                                 weigh_block weigh) noexcept {
+                                 std::uint64_t block_step, Weigh weigh) noexcept {
   std::uint64_t r = 0;
   std::uint64_t t = red.reduce(1);
   for (std::size_t i = 0; i < blocks; ++i) {
     end -= block;
     remtools::prefetch_range(end, -prefetch_distance, block);
-    r = red.reduce(red.reduce(weigh(end, weights)) * t + r);
+    r = red.reduce(red.reduce(weigh(end)) * t + r);
     t = red.multiply(t, block_step);
   }
   return r;
@@ -138,6 +138,16 @@ std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t 
   return r;
 }
 
+using weigh_block_checked = std::uint64_t (*)(const char*, const std::uint64_t*, bool&) noexcept;
+
+weigh_block_checked checked_block_kernel(remtools::kernel k) noexcept {
+#if defined(REMTOOLS_HAVE_AVX2)
+  if (k == remtools::kernel::avx2) return weigh_block_checked_avx2;
+#endif
+  (void)k;
+  return nullptr;
+}
+
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
 // weighs t = 10^(512 k) mod m for the k-th block from the end.
@@ -145,15 +155,34 @@ struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
         weigh(block_kernel(k)),
+        weigh_checked(checked_block_kernel(k)),
         block_step(fill_weights(weights, chunks_per_block, chunk, red)) {}
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
-    return weigh_digit_blocks(run + to * block, to - from, red, weights, block_step, weigh);
+    return weigh_digit_blocks(run + to * block, to - from, red, block_step,
+                              [this](const char* p) noexcept { return weigh(p, weights); });
+  }
+
+  // The same, or nothing when any of the blocks' bytes is not a digit.
+  std::optional<std::uint64_t> checked(const char* run, std::size_t from,
+                                       std::size_t to) const noexcept {
+    if (weigh_checked == nullptr) {
+      const std::size_t bytes = (to - from) * block;
+      if (remtools::find_nondigit(run + from * block, bytes) != bytes) return std::nullopt;
+      return (*this)(run, from, to);
+    }
+    bool others = false;
+    const std::uint64_t r = weigh_digit_blocks(
+        run + to * block, to - from, red, block_step,
+        [this, &others](const char* p) noexcept { return weigh_checked(p, weights, others); });
+    if (others) return std::nullopt;
+    return r;
   }
 
   reducer red;
   weigh_block weigh;
+  weigh_block_checked weigh_checked;
   std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
   std::uint64_t block_step;
 };
@@ -196,11 +225,10 @@ std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b
   const std::span<const char> head = a.first(a.size() - blocks * block);
   if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
   const block_weigher weigher(b, remtools::best_kernel());
-  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigher(head.data() + head.size(), from, to);
+  auto checked = [&](std::size_t from, std::size_t to) noexcept {
+    return weigher.checked(head.data() + head.size(), from, to);
   };
-  const auto r = remtools::reduce_digits_in_parts(head.data() + head.size(), blocks, block,
-                                                  weigher.red, weigh_part);
+  const auto r = remtools::reduce_digits_in_parts(blocks, block, weigher.red, checked);
   if (!r) return std::nullopt;
   return weigh_bytes(head, b, static_cast<std::int32_t>(*r),
                      plain_weight_after(std::uint64_t{blocks} * block, weigher.red));

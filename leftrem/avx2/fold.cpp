@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "common/prefetch.hpp"
+
 namespace leftrem {
 
 void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
@@ -40,6 +42,78 @@ void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
                                     _mm_srli_epi64(e, 32));
     out[g] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
   }
+}
+
+namespace {
+
+// The hardware prefetcher stops at page boundaries, and the mapped file's pages come from memory
+// one after another.
+constexpr std::ptrdiff_t prefetch_distance = 2048;
+
+// One Horner step of four chains in doubles: a = a * base + g, congruent mod m, exactly.
+//
+// Invariant: a is an integer with |a| < 2^31. With base < m <= 2^31, the product P = a * base
+// has |P| < 2^62; h = P rounded is within 2^9 of it, and l = fma(a, base, -h) = P - h exactly.
+// base_over_m is within 2^-54 of base / m < 1, so t = a * base_over_m, rounded, is within
+// 2^-21 of P / m, and q = t rounded to an integer is within 1/2 + 2^-21 of P / m. Then
+// h - q m is an integer below 2^31 in magnitude, so the fused multiply-add gives it exactly,
+// and r = (h - q m) + l = P - q m is exact with |r| <= m / 2 + m 2^-21 <= 2^30 + 2^10. A group
+// of digits adds below 10^8, so the new a keeps |a| < 2^31. (For bytes that are not digits g
+// is some integer below 2^29 in magnitude: the bound still holds, and the result is dropped.)
+// Every addition is of integers below 2^53, so exact; the file is built without contraction.
+inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_over_m) noexcept {
+  const __m256d h = _mm256_mul_pd(a, base);
+  const __m256d l = _mm256_fmsub_pd(a, base, h);
+  const __m256d q =
+      _mm256_round_pd(_mm256_mul_pd(a, base_over_m), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, m, h), _mm256_add_pd(l, g));
+}
+
+}  // namespace
+
+bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept {
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i tens = _mm256_set1_epi16(0x010a);
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  const __m256i ten_thousands = _mm256_set1_epi32(0x00012710);
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  __m256d acc[8];
+  for (__m256d& a : acc)
+    a = _mm256_setzero_pd();
+  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping: digits are 0 ... 9
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    remtools::prefetch_range(p, prefetch_distance, block_digits);
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      const __m256i x0 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
+      const __m256i x1 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
+      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+      const __m256i q0 = _mm256_madd_epi16(_mm256_maddubs_epi16(x0, tens), hundreds);
+      const __m256i q1 = _mm256_madd_epi16(_mm256_maddubs_epi16(x1, tens), hundreds);
+      // Eight-digit values of the 64 bytes' groups 0, 1, 4, 5 in the low lane, 2, 3, 6, 7 in
+      // the high one.
+      const __m256i e = _mm256_madd_epi16(_mm256_packus_epi32(q0, q1), ten_thousands);
+      acc[2 * i] =
+          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
+      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
+                            base, base_over_m);
+    }
+  }
+  // The lanes back in the order of their groups; the values are integers in (-2^31, 2^31).
+  static constexpr int order[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
+  for (int v = 0; v < 8; ++v) {
+    alignas(16) std::int32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
+    for (int j = 0; j < 4; ++j)
+      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
+  }
+  const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
+  return _mm256_testz_si256(over_nine, over_nine) != 0;
 }
 
 }  // namespace leftrem

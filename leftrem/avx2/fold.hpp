@@ -1,8 +1,10 @@
-// AVX2 digit parsing for leftrem; call it only when cpu_has_avx2().
+// AVX2 kernels for leftrem; call them only when cpu_has_avx2().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "leftrem/lanes.hpp"
 
 namespace leftrem {
 
@@ -10,5 +12,11 @@ namespace leftrem {
 // Precondition: the 16 * groups bytes at p are all '0' ... '9'.
 void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
                                      std::uint64_t* out) noexcept;
+
+// Folds the blocks * 256 bytes at p by the chains of lanes.hpp, each chain from 0: chains[j] is
+// congruent to chain j mod m and lies in (-2^31, 2^31). True when every byte is '0' ... '9';
+// false otherwise, with chains[] of no meaning.
+bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept;
 
 }  // namespace leftrem

@@ -19,6 +19,27 @@ inline __m256i weigh_four_chunks(const char* p, const std::uint64_t* w) noexcept
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
 }
 
+// The same for bytes that need not be digits, with `largest` raised to the largest of the
+// bytes less '0', wrapping, so that digits give 0 ... 9. A byte that is not a digit makes a
+// value of no meaning, and the sums may then wrap; unsigned lanes, so harmlessly.
+inline __m256i weigh_four_chunks_checked(const char* p, const std::uint64_t* w,
+                                         __m256i& largest) noexcept {
+  const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                    _mm256_set1_epi8('0'));
+  largest = _mm256_max_epu8(largest, x);
+  const __m256i q = _mm256_madd_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a)),
+                                      _mm256_set1_epi32(0x00010064));
+  const __m256i v =
+      _mm256_add_epi64(_mm256_mul_epu32(q, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(q, 32));
+  return _mm256_mul_epu32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+}
+
+inline std::uint64_t sum_lanes(__m256i a) noexcept {
+  const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(h)) +
+         static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
+}
+
 }  // namespace
 
 std::uint64_t weigh_block_avx2(const char* p, const std::uint64_t* weights) noexcept {
@@ -28,10 +49,21 @@ std::uint64_t weigh_block_avx2(const char* p, const std::uint64_t* weights) noex
     a0 = _mm256_add_epi64(a0, weigh_four_chunks(p + 8 * i, weights + i));
     a1 = _mm256_add_epi64(a1, weigh_four_chunks(p + 8 * i + 32, weights + i + 4));
   }
-  const __m256i a = _mm256_add_epi64(a0, a1);
-  const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(h)) +
-         static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
+  return sum_lanes(_mm256_add_epi64(a0, a1));
+}
+
+std::uint64_t weigh_block_checked_avx2(const char* p, const std::uint64_t* weights,
+                                       bool& others) noexcept {
+  __m256i a0 = _mm256_setzero_si256();
+  __m256i a1 = _mm256_setzero_si256();
+  __m256i largest = _mm256_setzero_si256();
+  for (int i = 0; i < 64; i += 8) {
+    a0 = _mm256_add_epi64(a0, weigh_four_chunks_checked(p + 8 * i, weights + i, largest));
+    a1 = _mm256_add_epi64(a1, weigh_four_chunks_checked(p + 8 * i + 32, weights + i + 4, largest));
+  }
+  const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
+  if (_mm256_testz_si256(over_nine, over_nine) == 0) others = true;
+  return sum_lanes(_mm256_add_epi64(a0, a1));
 }
 
 }  // namespace rightrem
