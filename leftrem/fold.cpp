@@ -135,6 +135,9 @@ fold_blocks block_kernel_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) return fold_digit_blocks_checked_avx2;
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+  if (k == remtools::kernel::neon) return fold_digit_blocks_checked_neon;
+#endif
   (void)k;
   return nullptr;
 }

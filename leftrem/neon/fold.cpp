@@ -24,4 +24,55 @@ void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
   }
 }
 
+namespace {
+
+// One Horner step of two chains in doubles, a = a * base + g, exact as the AVX2 kernel's step
+// (see there): |a| < 2^31 before and after, every operation exact or its rounding taken back.
+inline float64x2_t step(float64x2_t a, float64x2_t g, const chain_step& s) noexcept {
+  const float64x2_t h = vmulq_n_f64(a, s.base);
+  const float64x2_t l = vfmaq_n_f64(vnegq_f64(h), a, s.base);
+  const float64x2_t q = vrndnq_f64(vmulq_n_f64(a, s.base_over_m));
+  return vaddq_f64(vfmsq_n_f64(h, q, s.m), vaddq_f64(l, g));
+}
+
+inline float64x2_t widen_low(uint32x4_t v) noexcept {
+  return vcvtq_f64_u64(vmovl_u32(vget_low_u32(v)));
+}
+
+inline float64x2_t widen_high(uint32x4_t v) noexcept {
+  return vcvtq_f64_u64(vmovl_high_u32(v));
+}
+
+}  // namespace
+
+bool fold_digit_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept {
+  float64x2_t acc[16];
+  for (float64x2_t& a : acc)
+    a = vdupq_n_f64(0);
+  const uint8x16_t zero = vdupq_n_u8('0');
+  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping: digits are 0 ... 9
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      for (int j = 0; j < 4; ++j) {
+        const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at + 16 * j));
+        largest = vmaxq_u8(largest, vsubq_u8(x, zero));
+      }
+      // Groups 0 ... 3 of the 64 bytes, then 4 ... 7; for other bytes, values below 2^28.
+      const uint32x4x2_t e = remtools::parse_eights(at);
+      acc[4 * i] = step(acc[4 * i], widen_low(e.val[0]), s);
+      acc[4 * i + 1] = step(acc[4 * i + 1], widen_high(e.val[0]), s);
+      acc[4 * i + 2] = step(acc[4 * i + 2], widen_low(e.val[1]), s);
+      acc[4 * i + 3] = step(acc[4 * i + 3], widen_high(e.val[1]), s);
+    }
+  }
+  for (int v = 0; v < 16; ++v) {
+    const int64x2_t c = vcvtnq_s64_f64(acc[v]);  // integers in (-2^31, 2^31)
+    chains[2 * v] = static_cast<std::int32_t>(vgetq_lane_s64(c, 0));
+    chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
+  }
+  return vmaxvq_u8(largest) <= 9;
+}
+
 }  // namespace leftrem

@@ -1,8 +1,10 @@
-// Advanced SIMD digit parsing for leftrem; every AArch64 CPU runs it.
+// Advanced SIMD kernels for leftrem; every AArch64 CPU runs them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "leftrem/lanes.hpp"
 
 namespace leftrem {
 
@@ -10,5 +12,11 @@ namespace leftrem {
 // Precondition: the 16 * groups bytes at p are all '0' ... '9'.
 void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
                                      std::uint64_t* out) noexcept;
+
+// Folds the blocks * 256 bytes at p by the chains of lanes.hpp, each chain from 0: chains[j] is
+// congruent to chain j mod m and lies in (-2^31, 2^31). True when every byte is '0' ... '9';
+// false otherwise, with chains[] of no meaning.
+bool fold_digit_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept;
 
 }  // namespace leftrem
