@@ -144,6 +144,9 @@ weigh_block_checked checked_block_kernel(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) return weigh_block_checked_avx2;
 #endif
+#if defined(REMTOOLS_HAVE_NEON)
+  if (k == remtools::kernel::neon) return weigh_block_checked_neon;
+#endif
   (void)k;
   return nullptr;
 }

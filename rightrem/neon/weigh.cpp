@@ -12,23 +12,40 @@ inline uint32x4_t narrow_weights(const std::uint64_t* w) noexcept {
   return vmovn_high_u64(vmovn_u64(vld1q_u64(w)), vld1q_u64(w + 2));
 }
 
+// The sum of the 64 bytes at p weighed by w[0 ... 7] into a[0 ... 3].
+inline void weigh_eight_chunks(const char* p, const std::uint64_t* w, uint64x2_t* a) noexcept {
+  const uint32x4x2_t v = remtools::parse_eights(p);
+  const uint32x4_t w0 = narrow_weights(w);
+  const uint32x4_t w1 = narrow_weights(w + 4);
+  a[0] = vmlal_u32(a[0], vget_low_u32(v.val[0]), vget_low_u32(w0));
+  a[1] = vmlal_high_u32(a[1], v.val[0], w0);
+  a[2] = vmlal_u32(a[2], vget_low_u32(v.val[1]), vget_low_u32(w1));
+  a[3] = vmlal_high_u32(a[3], v.val[1], w1);
+}
+
 }  // namespace
 
 std::uint64_t weigh_block_neon(const char* p, const std::uint64_t* weights) noexcept {
-  uint64x2_t a0 = vdupq_n_u64(0);
-  uint64x2_t a1 = vdupq_n_u64(0);
-  uint64x2_t a2 = vdupq_n_u64(0);
-  uint64x2_t a3 = vdupq_n_u64(0);
+  uint64x2_t a[4] = {vdupq_n_u64(0), vdupq_n_u64(0), vdupq_n_u64(0), vdupq_n_u64(0)};
+  for (int i = 0; i < 64; i += 8, p += 64)
+    weigh_eight_chunks(p, weights + i, a);
+  return vaddvq_u64(vaddq_u64(vaddq_u64(a[0], a[1]), vaddq_u64(a[2], a[3])));
+}
+
+std::uint64_t weigh_block_checked_neon(const char* p, const std::uint64_t* weights,
+                                       bool& others) noexcept {
+  uint64x2_t a[4] = {vdupq_n_u64(0), vdupq_n_u64(0), vdupq_n_u64(0), vdupq_n_u64(0)};
+  const uint8x16_t zero = vdupq_n_u8('0');
+  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping: digits are 0 ... 9
   for (int i = 0; i < 64; i += 8, p += 64) {
-    const uint32x4x2_t v = remtools::parse_eights(p);  // chunks i ... i + 7
-    const uint32x4_t w0 = narrow_weights(weights + i);
-    const uint32x4_t w1 = narrow_weights(weights + i + 4);
-    a0 = vmlal_u32(a0, vget_low_u32(v.val[0]), vget_low_u32(w0));
-    a1 = vmlal_high_u32(a1, v.val[0], w0);
-    a2 = vmlal_u32(a2, vget_low_u32(v.val[1]), vget_low_u32(w1));
-    a3 = vmlal_high_u32(a3, v.val[1], w1);
+    for (int j = 0; j < 4; ++j) {
+      const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * j));
+      largest = vmaxq_u8(largest, vsubq_u8(x, zero));
+    }
+    weigh_eight_chunks(p, weights + i, a);  // for other bytes a value of no meaning; wraps
   }
-  return vaddvq_u64(vaddq_u64(vaddq_u64(a0, a1), vaddq_u64(a2, a3)));
+  if (vmaxvq_u8(largest) > 9) others = true;
+  return vaddvq_u64(vaddq_u64(vaddq_u64(a[0], a[1]), vaddq_u64(a[2], a[3])));
 }
 
 }  // namespace rightrem

@@ -10,4 +10,9 @@ namespace rightrem {
 // sum stays below 64 * 10^8 * 2^31 < 2^64.
 std::uint64_t weigh_block_neon(const char* p, const std::uint64_t* weights) noexcept;
 
+// The same for 512 bytes that need not be digits: sets `others` when any is not '0' ... '9',
+// and the sum then has no meaning.
+std::uint64_t weigh_block_checked_neon(const char* p, const std::uint64_t* weights,
+                                       bool& others) noexcept;
+
 }  // namespace rightrem
