@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
-#include <new>
 
 #include "common/ascii.hpp"
 #include "common/modulus.hpp"
 #include "common/parallel.hpp"
+#include "common/read_memory.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -166,7 +165,7 @@ std::optional<failure> input::read_packed(byte_source& src) noexcept {
   // One block of fixed size for what arrives; the packed store is the only thing that grows.
   const std::size_t hint = src.remaining_hint();
   const std::size_t room = hint != 0 && hint < read_block ? hint + 1 : read_block;
-  const std::unique_ptr<char[]> block(new (std::nothrow) char[room]);
+  const aligned_bytes block = make_aligned_bytes(room);
   if (!block) return failure{fault::out_of_memory};
   char* const data = block.get();
   std::size_t filled = 0;
