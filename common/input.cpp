@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
-#include <new>
 
 #include "common/ascii.hpp"
 #include "common/modulus.hpp"
+#include "common/packer.hpp"
 #include "common/parallel.hpp"
+#include "common/read_memory.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -166,7 +166,7 @@ std::optional<failure> input::read_packed(byte_source& src) noexcept {
   // One block of fixed size for what arrives; the packed store is the only thing that grows.
   const std::size_t hint = src.remaining_hint();
   const std::size_t room = hint != 0 && hint < read_block ? hint + 1 : read_block;
-  const std::unique_ptr<char[]> block(new (std::nothrow) char[room]);
+  const aligned_bytes block = make_aligned_bytes(room);
   if (!block) return failure{fault::out_of_memory};
   char* const data = block.get();
   std::size_t filled = 0;
@@ -186,7 +186,11 @@ std::optional<failure> input::read_packed(byte_source& src) noexcept {
     if (filled == 0) return std::nullopt;
   } while ((start = skip_space(data, 0, filled)) == filled);
 
-  // Each block is packed while it is still in cache.
+  // Each block is packed while it is still in cache. A number that outgrows the first part is
+  // packed from then on by a thread of its own while this one reads on.
+  const std::size_t alone = std::clamp<std::size_t>(least_part_bytes() / 4, 1, read_block);
+  bool may_split = worker_count() >= 2;
+  packing_thread packer(packed_);
   run_summary s;
   for (;;) {
     s = summarize_run(data, start, filled);
@@ -195,16 +199,63 @@ std::optional<failure> input::read_packed(byte_source& src) noexcept {
       return failure{fault::out_of_memory};
     }
     if (s.end != run_summary::none) break;
+    if (may_split && packed_.size() >= alone) {
+      may_split = false;
+      if (packer.start(alone)) return read_behind(src, packer);
+    }
     if (!fetch()) return f;
-    if (filled == 0) break;
+    if (filled == 0) return modulus_after(src, data, data, true);
     start = 0;
   }
+  return modulus_after(src, data + s.end, data + filled, false);
+}
 
+// The number has not ended yet. Each of the packer's buffers is filled by as many reads as it
+// takes, each scanned for the number's end while it is in cache, and handed over once full or
+// once the input has decided; the outcome is what packing on this thread would have given.
+std::optional<failure> input::read_behind(byte_source& src, packing_thread& packer) noexcept {
+  const std::size_t size = packer.slot_size();
+  char* data = nullptr;
+  std::size_t filled = 0;
+  run_summary s;
+  std::optional<failure> f;
+  bool at_end = false;  // the input ended with the number
+  while (s.end == run_summary::none && !at_end && !f && !packer.failed()) {
+    data = packer.slot();
+    filled = 0;
+    s = {};
+    while (filled < size && s.end == run_summary::none) {
+      const read_result r = src.read(data + filled, size - filled);
+      if (r.error != 0) {
+        f = failure{fault::cannot_read, r.error};
+        break;
+      }
+      if (r.size == 0) {
+        at_end = true;
+        break;
+      }
+      s.append(summarize_run(data, filled, filled + r.size));
+      filled += r.size;
+    }
+    packer.hand_over(s.end == run_summary::none ? filled : s.end,
+                     s.first_other == run_summary::none);
+  }
+  // Memory that ran out for bytes read before a failed read is the failure to tell.
+  if (!packer.finish()) return failure{fault::out_of_memory};
+  if (f) return f;
+  if (at_end) return modulus_after(src, data, data, true);
+  return modulus_after(src, data + s.end, data + filled, false);
+}
+
+// The modulus from [p, end), the rest of the number's last read, and on from `src`;
+// `at_end` when the input ended with the number.
+std::optional<failure> input::modulus_after(byte_source& src, const char* p, const char* end,
+                                            bool at_end) noexcept {
   modulus_parser parser;
-  if (filled == 0) {
+  if (at_end) {
     parser.finish();
   } else {
-    feed_read_bytes(parser, src, data + s.end, data + filled);
+    feed_read_bytes(parser, src, p, end);
   }
   return finish_modulus(src, parser);
 }

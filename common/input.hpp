@@ -15,6 +15,8 @@
 
 namespace remtools {
 
+class packing_thread;
+
 // Owns the number's bytes for its lifetime.
 //
 // Rules: whitespace (see is_space) is skipped; the number is every following byte up to the
@@ -25,7 +27,8 @@ namespace remtools {
 // after the byte that decided the modulus.
 //
 // A large regular file is mapped rather than copied, and the number is read in place; from a
-// pipe, a terminal or anything else the number is packed as it arrives (packed_number).
+// pipe, a terminal or anything else the number is packed as it arrives (packed_number), a long
+// one by a thread of its own while the reading thread reads on (packing_thread).
 class input {
  public:
   std::optional<failure> read(byte_source& src) noexcept;
@@ -61,6 +64,9 @@ class input {
  private:
   std::optional<failure> read_mapped(byte_source& src, file_mapping m, bool& fell_back) noexcept;
   std::optional<failure> read_packed(byte_source& src) noexcept;
+  std::optional<failure> read_behind(byte_source& src, packing_thread& packer) noexcept;
+  std::optional<failure> modulus_after(byte_source& src, const char* p, const char* end,
+                                       bool at_end) noexcept;
   bool read_in_one_pass(byte_source& src, const file_mapping& m, const method& way, std::int32_t& r,
                         std::optional<failure>& f) noexcept;
   std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;

@@ -124,18 +124,24 @@ def check(case, got_out, got_err, got_status, out, err_text, status):
               f"  stderr {got_err!r} (want {err_text!r})\n  status {got_status} (want {status})")
 
 
+def fault_env(faults):
+    """The environment that loads the fault shim with `faults` set; None for no faults."""
+    if not faults:
+        return None
+    env = dict(os.environ, **faults)
+    if WRAPPER:  # for the emulated program, not for the emulator
+        env["QEMU_SET_ENV"] = "LD_PRELOAD=" + SHIM
+    else:
+        env["LD_PRELOAD"] = SHIM
+    # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    return env
+
+
 def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, faults=None):
-    env = None
-    if faults:
-        env = dict(os.environ, **faults)
-        if WRAPPER:  # for the emulated program, not for the emulator
-            env["QEMU_SET_ENV"] = "LD_PRELOAD=" + SHIM
-        else:
-            env["LD_PRELOAD"] = SHIM
-        # The sanitizer runtime wants to be loaded first; the shim only wraps two calls.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     p = subprocess.run([*COMMAND, *args], input=data, stdin=stdin, stdout=stdout,
-                       stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60, env=env)
+                       stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60,
+                       env=fault_env(faults))
     return (p.stdout if stdout == subprocess.PIPE else b""), p.stderr, p.returncode
 
 
@@ -262,6 +268,9 @@ if posix_only("read and write faults", "the LD_PRELOAD shim wraps the C library'
     check("read error inside the number", *run(data=b"1" * 5000 + b" 7\n",
                                                faults={"FAULT_READ_EIO_AFTER": "1000"}),
           b"", EIO_TEXT, 1)
+    check("read error inside a number long enough for a second thread",
+          *run(data=b"1" * (3 << 20) + b" 7\n", faults={"FAULT_READ_EIO_AFTER": str(5 << 19)}),
+          b"", EIO_TEXT, 1)
     check("read error inside the modulus", *run(data=b"1" * 5000 + b" 123456\n",
                                                 faults={"FAULT_READ_EIO_AFTER": "5003"}),
           b"", EIO_TEXT, 1)
@@ -326,10 +335,10 @@ def full_pipe_drained_later(nonblocking=False):
 check("stdout is a full pipe drained later", *full_pipe_drained_later(), b"2\n", b"", 0)
 
 
-def run_fed(chunks, pause=0.0, preexec=None):
+def run_fed(chunks, pause=0.0, preexec=None, faults=None):
     """Runs the program while a second thread writes `chunks` into its input, one write each."""
     p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, preexec_fn=preexec)
+                         stderr=subprocess.PIPE, preexec_fn=preexec, env=fault_env(faults))
 
     def feed():
         try:
@@ -350,13 +359,14 @@ def run_fed(chunks, pause=0.0, preexec=None):
     return out, e, p.returncode
 
 
-def out_of_memory():
+def out_of_memory(faults=None):
     """A number whose packed store (0.42 bytes a digit) is larger than the address space
     allowed, fed from a generator through a pipe."""
     limit = 128 << 20
     block = b"1234567890" * 100_000
     chunks = [block] * (3 * limit // len(block)) + [b" 7\n"]
-    return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    return run_fed(chunks, preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)),
+                   faults=faults)
 
 
 if WRAPPER and not WINDOWS:
@@ -365,6 +375,10 @@ elif SANITIZED:
     print(f"SKIP {NAME}: out of memory: the sanitizers reserve more address space than the cap")
 elif posix_only("out of memory", "Windows has no address-space limit to set for a child"):
     check("out of memory", *out_of_memory(), b"", err("out of memory reading the number"), 1)
+    # The memory ran out for bytes that came before the failed read: that is what is told.
+    check("out of memory, then a read error",
+          *out_of_memory({"FAULT_READ_EIO_AFTER": str(3 * (128 << 20) - (1 << 20))}), b"",
+          err("out of memory reading the number"), 1)
 
 
 def arrival(data, pieces, pause=0.0):

@@ -524,6 +524,64 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
 }
 #endif
 
+// A number that outgrows the reader's first part is packed on a thread of its own while the
+// reader reads on, into buffers of the same size (1 KiB here): the same bytes and the same
+// results as the plain loops wherever the number's end, its other bytes and the reads'
+// boundaries fall, and the same failures; with one worker the reader packs on alone.
+TEST(Reader, PackedBehindTheReader) {
+  constexpr std::size_t part = 1024;
+  const std::vector<std::size_t> arrivals[] = {{part}, {1000}, {1, 700, 4096}};
+  for (const unsigned workers : {1u, 2u}) {
+    remtools::force_split(workers, 4 * part);
+    for (const std::size_t n :
+         {3 * part - 1, 3 * part, 3 * part + 1, std::size_t{6080}, std::size_t{100007}}) {
+      for (const std::size_t other : {SIZE_MAX, std::size_t{0}, n / 2, n - 1}) {
+        std::string number = varied_digits(n);
+        if (other != SIZE_MAX) number[other] = other == 0 ? '-' : other == n - 1 ? '\x80' : 'x';
+        const std::string content = number + "\n-2147483648 rest";
+        for (const auto& pieces : arrivals) {
+          SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(n) +
+                       " bytes, other byte at " + std::to_string(other) + ", pieces from " +
+                       std::to_string(pieces.back()));
+          piece_source src(content, pieces);
+          remtools::input in;
+          ASSERT_FALSE(in.read(src).has_value());
+          EXPECT_EQ(in.modulus(), INT32_MIN);
+          ASSERT_EQ(testing_support::number_bytes(in), number);
+          for (const std::int32_t b : {INT32_MIN, 7}) {
+            EXPECT_EQ(leftrem::fold_packed(in.packed(), b),
+                      leftrem::fold_bytes({number.data(), number.size()}, b));
+            EXPECT_EQ(rightrem::weigh_packed(in.packed(), b),
+                      rightrem::weigh_bytes({number.data(), number.size()}, b));
+          }
+        }
+      }
+    }
+    // A read that fails inside the number, where it ends, inside the modulus, or once the
+    // modulus is decided.
+    const std::string content = varied_digits(5000) + " 123456 7";
+    for (const std::size_t at :
+         {std::size_t{2500}, std::size_t{5000}, std::size_t{5003}, std::size_t{5008}}) {
+      for (const auto& pieces : arrivals) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, error after " + std::to_string(at) +
+                     " bytes, pieces from " + std::to_string(pieces.back()));
+        piece_source src(content, pieces, at, EIO);
+        remtools::input in;
+        const auto f = in.read(src);
+        if (at == 5008) {
+          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+          EXPECT_EQ(in.modulus(), 123456);
+        } else {
+          ASSERT_TRUE(f.has_value());
+          EXPECT_EQ(f->what, fault::cannot_read);
+          EXPECT_EQ(f->error_number, EIO);
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
 // The system's own text for an error code, as a diagnostic ends with it.
 std::string system_text(int code) {
   char text[256];
