@@ -18,8 +18,11 @@ inline constexpr std::size_t most_parts = 256;
 // small inputs split too; 0 goes back to the usual value.
 void force_split(unsigned workers, std::size_t least) noexcept;
 
-// Into how many parts work on `bytes` bytes of the number splits: one per worker, at most
-// most_parts, each at least least_part_bytes(). 1 for small inputs, which start no thread.
+// Into how many parts work on `bytes` bytes of the number splits: parts_per_worker for each
+// worker, at most most_parts, each at least least_part_bytes(). The workers claim the parts in
+// turn, so that one slowed by its memory or by other programs still ends about when the rest
+// do. 1 for small inputs and for one worker, which start no thread.
+inline constexpr std::size_t parts_per_worker = 8;
 std::size_t split_parts(std::uint64_t bytes) noexcept;
 
 // Where part i of n units split into `parts` begins; parts differ by at most one unit.
