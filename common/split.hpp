@@ -34,16 +34,18 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
 }
 
 // The same for units that need not be digits: reduce_checked(from, to) gives the value of the
-// units [from, to) as reduce does, or nothing when any of their bytes is not a digit. Each part
-// goes through its units a window at a time, so that the bytes come from memory once; empty as
+// units [from, to) as reduce does, or nothing when any of their bytes is not a digit; it is
+// asked for at most digit_window_bytes / unit units at once. Each part goes through its units a
+// window at a time, so that the bytes come from memory once; empty as
 // soon as any window holds a byte that is not a digit, and the other parts then stop at their
 // next window.
+inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
+
 template <class ReduceChecked>
 std::optional<std::uint64_t> reduce_digits_in_parts(std::size_t units, std::size_t unit,
                                                     const reducer& red,
                                                     ReduceChecked& reduce_checked) noexcept {
-  constexpr std::size_t window_bytes = std::size_t{64} << 10;
-  const std::size_t window = window_bytes / unit;  // units a window
+  const std::size_t window = digit_window_bytes / unit;  // units a window
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   std::atomic<bool> other_byte{false};
   auto reduce_windows = [&](std::size_t from, std::size_t to) noexcept -> std::uint64_t {

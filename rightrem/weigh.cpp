@@ -25,7 +25,8 @@ constexpr std::size_t chunk = 8;              // digits per weighed value
 constexpr std::size_t chunks_per_block = 64;  // 64 * 10^8 * 2^31 < 2^64
 constexpr std::size_t block = chunk * chunks_per_block;
 
-// Reading backwards defeats the hardware prefetcher; this far ahead the data arrives in time.
+// The hardware prefetcher follows reading backwards poorly and stops at page boundaries; this
+// far ahead, either way, the data arrives in time.
 constexpr std::ptrdiff_t prefetch_distance = 4096;
 
 using weigh_block = std::uint64_t (*)(const char*, const std::uint64_t*) noexcept;
@@ -159,7 +160,9 @@ struct block_weigher {
       : red(remtools::magnitude(b)),
         weigh(block_kernel(k)),
         weigh_checked(checked_block_kernel(k)),
-        block_step(fill_weights(weights, chunks_per_block, chunk, red)) {}
+        block_step(fill_weights(weights, chunks_per_block, chunk, red)) {
+    fill_weights(window_weights, blocks_per_window, block, red);
+  }
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
@@ -167,27 +170,37 @@ struct block_weigher {
                               [this](const char* p) noexcept { return weigh(p, weights); });
   }
 
-  // The same, or nothing when any of the blocks' bytes is not a digit.
+  // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
+  // digit. Each block's weight comes from a table, so the blocks go forward through memory.
   std::optional<std::uint64_t> checked(const char* run, std::size_t from,
                                        std::size_t to) const noexcept {
-    if (weigh_checked == nullptr) {
-      const std::size_t bytes = (to - from) * block;
-      if (remtools::find_nondigit(run + from * block, bytes) != bytes) return std::nullopt;
-      return (*this)(run, from, to);
-    }
+    const char* p = run + from * block;
+    const std::size_t n = to - from;
+    const std::uint64_t* t = window_weights + blocks_per_window - n;  // t[n - 1] is 1
     bool others = false;
-    const std::uint64_t r = weigh_digit_blocks(
-        run + to * block, to - from, red, block_step,
-        [this, &others](const char* p) noexcept { return weigh_checked(p, weights, others); });
+    if (weigh_checked == nullptr && remtools::find_nondigit(p, n * block) != n * block) {
+      return std::nullopt;
+    }
+    std::uint64_t r = 0;
+    for (std::size_t i = 0; i < n; ++i, p += block) {
+      remtools::prefetch_range(p, prefetch_distance, block);
+      const std::uint64_t sum =
+          weigh_checked != nullptr ? weigh_checked(p, weights, others) : weigh(p, weights);
+      r = red.reduce(red.reduce(sum) * t[i] + r);
+    }
     if (others) return std::nullopt;
     return r;
   }
+
+  static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
 
   reducer red;
   weigh_block weigh;
   weigh_block_checked weigh_checked;
   std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
   std::uint64_t block_step;
+  // window_weights[i] = 10^(512 (blocks_per_window - 1 - i)) mod m
+  std::uint64_t window_weights[blocks_per_window];
 };
 
 // The plain loop's weight after `digits` > 0 digits is 10^digits mod |b|; before any it is 1.
