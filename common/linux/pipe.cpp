@@ -1,6 +1,6 @@
 #include <fcntl.h>
 
-#include "common/unix/pipe.hpp"
+#include "common/unix/beyond_posix.hpp"
 
 namespace remtools::unix_side {
 

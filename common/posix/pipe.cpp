@@ -1,4 +1,4 @@
-#include "common/unix/pipe.hpp"
+#include "common/unix/beyond_posix.hpp"
 
 namespace remtools::unix_side {
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "common/unix/beyond_posix.hpp"
+
 namespace remtools {
 namespace {
 
@@ -58,7 +60,7 @@ file_mapping::file_mapping(native_handle file, std::uint64_t offset, std::size_t
 }
 
 file_mapping::~file_mapping() {
-  if (base_ != nullptr) ::munmap(base_, length_);
+  if (base_ != nullptr) unix_side::unmap(base_, length_);
 }
 
 bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "common/unix/pipe.hpp"
+#include "common/unix/beyond_posix.hpp"
 #include "common/unix/ready.hpp"
 
 namespace remtools {
