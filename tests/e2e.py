@@ -400,12 +400,12 @@ check("random pieces", *arrival(medium, [rng.randint(1, 100_000) for _ in range(
 check("one block", *arrival(medium, [len(medium)]), medium_rem, b"", 0)
 
 
-def answer_while_open():
+def answer_while_open(number=b"17"):
     """The line comes once the modulus token has ended, while the input stays open."""
     p = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
-        p.stdin.write(b"17 5")
+        p.stdin.write(number + b" 5")
         p.stdin.flush()
         early = select.select([p.stdout], [], [], 0.3)[0]  # "5" may still go on: no answer yet
         p.stdin.write(b"0\n")
@@ -420,6 +420,9 @@ def answer_while_open():
 
 
 check("answers while the input stays open", *answer_while_open(), b"17\n", b"", 0)
+# Long enough to be packed on a thread of its own behind the reader: 3 million ones leave 11.
+check("a long number answered while the input stays open",
+      *answer_while_open(b"1" * 3_000_000), b"11\n", b"", 0)
 
 
 # Hostile environments: what a parent process may leave behind, and files that change under
