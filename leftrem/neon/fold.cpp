@@ -30,9 +30,9 @@ namespace {
 // (see there): |a| < 2^31 before and after, every operation exact or its rounding taken back.
 inline float64x2_t step(float64x2_t a, float64x2_t g, const chain_step& s) noexcept {
   const float64x2_t h = vmulq_n_f64(a, s.base);
-  const float64x2_t l = vfmaq_n_f64(vnegq_f64(h), a, s.base);
+  const float64x2_t e = vfmsq_n_f64(h, a, s.base);  // h - a * base exactly: the rounding error
   const float64x2_t q = vrndnq_f64(vmulq_n_f64(a, s.base_over_m));
-  return vaddq_f64(vfmsq_n_f64(h, q, s.m), vaddq_f64(l, g));
+  return vsubq_f64(vfmsq_n_f64(h, q, s.m), vsubq_f64(e, g));
 }
 
 inline float64x2_t widen_low(uint32x4_t v) noexcept {
