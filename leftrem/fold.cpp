@@ -54,7 +54,8 @@ parse_groups parser_for(remtools::kernel k) noexcept {
   return parse_sixteen_digit_groups_swar;
 }
 
-// The value of the first 16 * groups digits at p, mod m. Precondition: all are '0' ... '9'.
+// The value of the first 16 * groups digits at p, mod m but below 2m, congruent to it: the caller
+// reduces it once more. Precondition: all are '0' ... '9'.
 //
 // The digits split into `chains` stretches of equal length, each folded by its own chain so
 // that the chains' multiplications overlap; the chains' remainders are then folded together in
@@ -96,7 +97,7 @@ std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer
     p += n * group;
     groups -= n;
   }
-  return red.reduce(r);
+  return r;
 }
 
 // The value of the n words at w, each 19 digits (below 10^19), the first most significant, mod
