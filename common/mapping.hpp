@@ -28,6 +28,13 @@ class file_mapping {
   // nothing that needs a destructor. Outside a guard, fn simply runs.
   static bool run_part(void (*fn)(void*) noexcept, void* arg) noexcept;
 
+  // Says that the guarded read in progress, on any thread, is done with [p, p + n): where that
+  // lies in the guarded mapping, the system may drop the page tables of the whole pages inside
+  // it now, on this thread, rather than all of them on one thread when the mapping goes. Should
+  // the bytes be read again, they come back from the file, or fault if it was cut. Anywhere
+  // else, and outside a guard, it does nothing.
+  static void release(const char* p, std::size_t n) noexcept;
+
   bool empty() const noexcept { return data_ == nullptr; }
   const char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/mapping.hpp"
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 
@@ -33,17 +34,17 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
   return r;
 }
 
-// The same for units that need not be digits: reduce_checked(from, to) gives the value of the
-// units [from, to) as reduce does, or nothing when any of their bytes is not a digit; it is
-// asked for at most digit_window_bytes / unit units at once. Each part goes through its units a
-// window at a time, so that the bytes come from memory once; empty as
-// soon as any window holds a byte that is not a digit, and the other parts then stop at their
-// next window.
+// The same for units that need not be digits, unit i at p + i unit: reduce_checked(from, to)
+// gives the value of the units [from, to) as reduce does, or nothing when any of their bytes is
+// not a digit; it is asked for at most digit_window_bytes / unit units at once. Each part goes
+// through its units a window at a time, so that the bytes come from memory once; empty as soon
+// as any window holds a byte that is not a digit, and the other parts then stop at their next
+// window. A part done with a mapped file's bytes releases them (file_mapping::release).
 inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
 
 template <class ReduceChecked>
-std::optional<std::uint64_t> reduce_digits_in_parts(std::size_t units, std::size_t unit,
-                                                    const reducer& red,
+std::optional<std::uint64_t> reduce_digits_in_parts(const char* p, std::size_t units,
+                                                    std::size_t unit, const reducer& red,
                                                     ReduceChecked& reduce_checked) noexcept {
   const std::size_t window = digit_window_bytes / unit;  // units a window
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
@@ -61,6 +62,7 @@ std::optional<std::uint64_t> reduce_digits_in_parts(std::size_t units, std::size
       const std::uint64_t step = b - a == window ? window_step : red.pow10((b - a) * unit);
       r = red.reduce(red.multiply(r, step) + *v);
     }
+    file_mapping::release(p + from * unit, (to - from) * unit);
     return r;
   };
   const std::uint64_t r = reduce_in_parts(units, unit, red, reduce_windows);

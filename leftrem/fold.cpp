@@ -253,7 +253,7 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
   auto checked = [&fold](std::size_t from, std::size_t to) noexcept {
     return fold.checked(from, to);
   };
-  const auto r = remtools::reduce_digits_in_parts(groups, group, fold.red, checked);
+  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, fold.red, checked);
   if (!r) return std::nullopt;
   return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
 }

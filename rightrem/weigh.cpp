@@ -244,7 +244,8 @@ std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b
   auto checked = [&](std::size_t from, std::size_t to) noexcept {
     return weigher.checked(head.data() + head.size(), from, to);
   };
-  const auto r = remtools::reduce_digits_in_parts(blocks, block, weigher.red, checked);
+  const auto r = remtools::reduce_digits_in_parts(head.data() + head.size(), blocks, block,
+                                                  weigher.red, checked);
   if (!r) return std::nullopt;
   return weigh_bytes(head, b, static_cast<std::int32_t>(*r),
                      plain_weight_after(std::uint64_t{blocks} * block, weigher.red));

@@ -9,9 +9,9 @@ namespace remtools::unix_side {
 // only: nothing observable depends on it.
 void widen_pipe(int fd) noexcept;
 
-// Unmaps [base, base + length), a mapping of a file that nothing reads any more. Linux drops
-// the page tables of a large one over the workers first, work that the unmapping otherwise does
-// on one thread.
-void unmap(void* base, std::size_t length) noexcept;
+// Drops the page tables of the whole pages [p, p + n) of a mapping of a file that were only
+// read; the next access maps them again. Linux does so at once; POSIX offers no such promise,
+// so the POSIX side does nothing.
+void drop_pages(void* p, std::size_t n) noexcept;
 
 }  // namespace remtools::unix_side

@@ -60,7 +60,7 @@ file_mapping::file_mapping(native_handle file, std::uint64_t offset, std::size_t
 }
 
 file_mapping::~file_mapping() {
-  if (base_ != nullptr) unix_side::unmap(base_, length_);
+  if (base_ != nullptr) ::munmap(base_, length_);
 }
 
 bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
@@ -79,6 +79,17 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
   part_jump = outer;
   part_failed.store(true);
   return false;
+}
+
+void file_mapping::release(const char* p, std::size_t n) noexcept {
+  const auto lo = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t guarded_lo = guard_lo;
+  const std::uintptr_t guarded_hi = guard_hi;
+  if (guarded_hi == 0 || lo < guarded_lo || lo > guarded_hi || n > guarded_hi - lo) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (lo + page - 1) / page * page;
+  const std::uintptr_t to = (lo + n) / page * page;
+  if (from < to) unix_side::drop_pages(reinterpret_cast<void*>(from), to - from);
 }
 
 int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {

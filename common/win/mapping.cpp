@@ -13,6 +13,8 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
   return true;
 }
 
+void file_mapping::release(const char*, std::size_t) noexcept {}
+
 int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {
   fn(arg);
   return 0;

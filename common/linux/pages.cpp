@@ -4,8 +4,8 @@
 
 namespace remtools::unix_side {
 
-void unmap(void* base, std::size_t length) noexcept {
-  ::munmap(base, length);
+void drop_pages(void* p, std::size_t n) noexcept {
+  ::madvise(p, n, MADV_DONTNEED);  // advice: nothing depends on its outcome
 }
 
 }  // namespace remtools::unix_side
