@@ -43,17 +43,6 @@ void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
   }
 }
 
-parse_groups parser_for(remtools::kernel k) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) return parse_sixteen_digit_groups_avx2;
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) return parse_sixteen_digit_groups_neon;
-#endif
-  (void)k;
-  return parse_sixteen_digit_groups_swar;
-}
-
 // The value of the first 16 * groups digits at p, mod m but below 2m, congruent to it: the caller
 // reduces it once more. Precondition: all are '0' ... '9'.
 //
@@ -132,23 +121,34 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
 
 using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::int32_t*) noexcept;
 
-fold_blocks block_kernel_for(remtools::kernel k) noexcept {
+// A kernel's parts: the parse for the Horner loops above, and the chains of lanes.hpp where it
+// has them (null otherwise).
+struct kernels {
+  parse_groups parse;
+  fold_blocks blocks;
+};
+
+kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) return fold_digit_blocks_checked_avx2;
+  if (k == remtools::kernel::avx2) {
+    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2};
+  }
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) return fold_digit_blocks_checked_neon;
+  if (k == remtools::kernel::neon) {
+    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon};
+  }
 #endif
   (void)k;
-  return nullptr;
+  return {parse_sixteen_digit_groups_swar, nullptr};
 }
 
 // What folding whole blocks by the chains of lanes.hpp takes, set once per run.
 struct chain_folder {
   explicit chain_folder(const reducer& r) noexcept : red(r) {
     const std::uint64_t base = red.pow10(block_digits);
-    step = {static_cast<double>(modulus()), static_cast<double>(base),
-            static_cast<double>(base) / static_cast<double>(modulus())};
+    const auto m = static_cast<double>(red.modulus());
+    step = {m, static_cast<double>(base), static_cast<double>(base) / m};
     const std::uint64_t unit = red.pow10(group_digits);
     std::uint64_t w = red.reduce(1);
     for (std::size_t j = chain_count; j-- > 0;) {
@@ -157,10 +157,8 @@ struct chain_folder {
     }
     // Chains lie in (-2^31, 2^31): 2^31 added makes them unsigned, and m - (2^31 mod m) takes it
     // off.
-    offset = modulus() - red.reduce(std::uint64_t{1} << 31);
+    offset = red.modulus() - red.reduce(std::uint64_t{1} << 31);
   }
-
-  std::uint64_t modulus() const noexcept { return red.modulus(); }
 
   // The value mod m of the blocks' chains.
   std::uint64_t combine(const std::int32_t* values) const noexcept {
@@ -186,11 +184,7 @@ struct group_folder {
   static constexpr std::size_t groups_per_block = block_digits / group;
 
   group_folder(const char* digits, std::int32_t b, remtools::kernel k) noexcept
-      : p(digits),
-        red(remtools::magnitude(b)),
-        parse(parser_for(k)),
-        blocks(block_kernel_for(k)),
-        by_chains(red) {}
+      : p(digits), red(remtools::magnitude(b)), kernel(kernels_for(k)), by_chains(red) {}
 
   std::uint64_t operator()(std::size_t from, std::size_t to) const noexcept {
     return *fold(from, to, false);
@@ -205,10 +199,10 @@ struct group_folder {
     const char* at = p + from * group;
     std::size_t groups = to - from;
     std::uint64_t r = 0;
-    if (blocks != nullptr && groups >= groups_per_block) {
+    if (kernel.blocks != nullptr && groups >= groups_per_block) {
       const std::size_t n = groups / groups_per_block;
       std::int32_t c[chain_count];
-      if (!blocks(at, n, by_chains.step, c) && check) return std::nullopt;
+      if (!kernel.blocks(at, n, by_chains.step, c) && check) return std::nullopt;
       r = by_chains.combine(c);
       at += n * block_digits;
       groups -= n * groups_per_block;
@@ -216,13 +210,12 @@ struct group_folder {
       r = red.multiply(r, red.pow10(groups * group));
     }
     if (check && remtools::find_nondigit(at, groups * group) != groups * group) return std::nullopt;
-    return red.reduce(r + fold_digit_groups(at, groups, red, parse));
+    return red.reduce(r + fold_digit_groups(at, groups, red, kernel.parse));
   }
 
   const char* p;
   reducer red;
-  parse_groups parse;
-  fold_blocks blocks;
+  kernels kernel;
   chain_folder by_chains;
 };
 

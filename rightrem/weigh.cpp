@@ -39,15 +39,33 @@ std::uint64_t weigh_block_swar(const char* p, const std::uint64_t* weights) noex
   return sum;
 }
 
-weigh_block block_kernel(remtools::kernel k) noexcept {
+using weigh_block_checked = std::uint64_t (*)(const char*, const std::uint64_t*, bool&) noexcept;
+
+// The same for bytes that need not be digits; sets `others` when any is not '0' ... '9'.
+std::uint64_t weigh_block_checked_swar(const char* p, const std::uint64_t* weights,
+                                       bool& others) noexcept {
+  if (remtools::find_nondigit(p, block) != block) {
+    others = true;
+    return 0;
+  }
+  return weigh_block_swar(p, weights);
+}
+
+// A kernel's block sums, for bytes known to be digits and for bytes that may not be.
+struct kernels {
+  weigh_block weigh;
+  weigh_block_checked weigh_checked;
+};
+
+kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) return weigh_block_avx2;
+  if (k == remtools::kernel::avx2) return {weigh_block_avx2, weigh_block_checked_avx2};
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) return weigh_block_neon;
+  if (k == remtools::kernel::neon) return {weigh_block_neon, weigh_block_checked_neon};
 #endif
   (void)k;
-  return weigh_block_swar;
+  return {weigh_block_swar, weigh_block_checked_swar};
 }
 
 // weights[i] = 10^(step (count - 1 - i)) mod m for i < count: in memory order, the last unit
@@ -139,27 +157,13 @@ std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t 
   return r;
 }
 
-using weigh_block_checked = std::uint64_t (*)(const char*, const std::uint64_t*, bool&) noexcept;
-
-weigh_block_checked checked_block_kernel(remtools::kernel k) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) return weigh_block_checked_avx2;
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) return weigh_block_checked_neon;
-#endif
-  (void)k;
-  return nullptr;
-}
-
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
 // weighs t = 10^(512 k) mod m for the k-th block from the end.
 struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
-        weigh(block_kernel(k)),
-        weigh_checked(checked_block_kernel(k)),
+        kernel(kernels_for(k)),
         block_step(fill_weights(weights, chunks_per_block, chunk, red)) {
     fill_weights(window_weights, blocks_per_window, block, red);
   }
@@ -167,7 +171,7 @@ struct block_weigher {
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
     return weigh_digit_blocks(run + to * block, to - from, red, block_step,
-                              [this](const char* p) noexcept { return weigh(p, weights); });
+                              [this](const char* p) noexcept { return kernel.weigh(p, weights); });
   }
 
   // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
@@ -178,15 +182,10 @@ struct block_weigher {
     const std::size_t n = to - from;
     const std::uint64_t* t = window_weights + blocks_per_window - n;  // t[n - 1] is 1
     bool others = false;
-    if (weigh_checked == nullptr && remtools::find_nondigit(p, n * block) != n * block) {
-      return std::nullopt;
-    }
     std::uint64_t r = 0;
     for (std::size_t i = 0; i < n; ++i, p += block) {
       remtools::prefetch_range(p, prefetch_distance, block);
-      const std::uint64_t sum =
-          weigh_checked != nullptr ? weigh_checked(p, weights, others) : weigh(p, weights);
-      r = red.reduce(red.reduce(sum) * t[i] + r);
+      r = red.reduce(red.reduce(kernel.weigh_checked(p, weights, others)) * t[i] + r);
     }
     if (others) return std::nullopt;
     return r;
@@ -195,8 +194,7 @@ struct block_weigher {
   static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
 
   reducer red;
-  weigh_block weigh;
-  weigh_block_checked weigh_checked;
+  kernels kernel;
   std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
   std::uint64_t block_step;
   // window_weights[i] = 10^(512 (blocks_per_window - 1 - i)) mod m

@@ -5,28 +5,16 @@
 namespace rightrem {
 namespace {
 
-// The four eight-digit values of the 32 digits at p, one per 64-bit lane.
-inline __m256i parse_four_chunks(const char* p) noexcept {
-  const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                    _mm256_set1_epi8('0'));
-  const __m256i q = _mm256_madd_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a)),
-                                      _mm256_set1_epi32(0x00010064));
-  return _mm256_add_epi64(_mm256_mul_epu32(q, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(q, 32));
+// The 32 bytes at p less '0', wrapping: digits give 0 ... 9.
+inline __m256i load_less_zero(const char* p) noexcept {
+  return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                         _mm256_set1_epi8('0'));
 }
 
-inline __m256i weigh_four_chunks(const char* p, const std::uint64_t* w) noexcept {
-  return _mm256_mul_epu32(parse_four_chunks(p),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
-}
-
-// The same for bytes that need not be digits, with `largest` raised to the largest of the
-// bytes less '0', wrapping, so that digits give 0 ... 9. A byte that is not a digit makes a
-// value of no meaning, and the sums may then wrap; unsigned lanes, so harmlessly.
-inline __m256i weigh_four_chunks_checked(const char* p, const std::uint64_t* w,
-                                         __m256i& largest) noexcept {
-  const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                    _mm256_set1_epi8('0'));
-  largest = _mm256_max_epu8(largest, x);
+// The four eight-digit values of the 32 digits whose values, less '0', are x, each times its
+// weight w[i], one per 64-bit lane. For other bytes a value of no meaning, and the block's sums
+// may then wrap; unsigned lanes, so harmlessly.
+inline __m256i weigh_four_chunks(__m256i x, const std::uint64_t* w) noexcept {
   const __m256i q = _mm256_madd_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a)),
                                       _mm256_set1_epi32(0x00010064));
   const __m256i v =
@@ -46,8 +34,8 @@ std::uint64_t weigh_block_avx2(const char* p, const std::uint64_t* weights) noex
   __m256i a0 = _mm256_setzero_si256();
   __m256i a1 = _mm256_setzero_si256();
   for (int i = 0; i < 64; i += 8) {
-    a0 = _mm256_add_epi64(a0, weigh_four_chunks(p + 8 * i, weights + i));
-    a1 = _mm256_add_epi64(a1, weigh_four_chunks(p + 8 * i + 32, weights + i + 4));
+    a0 = _mm256_add_epi64(a0, weigh_four_chunks(load_less_zero(p + 8 * i), weights + i));
+    a1 = _mm256_add_epi64(a1, weigh_four_chunks(load_less_zero(p + 8 * i + 32), weights + i + 4));
   }
   return sum_lanes(_mm256_add_epi64(a0, a1));
 }
@@ -58,8 +46,11 @@ std::uint64_t weigh_block_checked_avx2(const char* p, const std::uint64_t* weigh
   __m256i a1 = _mm256_setzero_si256();
   __m256i largest = _mm256_setzero_si256();
   for (int i = 0; i < 64; i += 8) {
-    a0 = _mm256_add_epi64(a0, weigh_four_chunks_checked(p + 8 * i, weights + i, largest));
-    a1 = _mm256_add_epi64(a1, weigh_four_chunks_checked(p + 8 * i + 32, weights + i + 4, largest));
+    const __m256i x0 = load_less_zero(p + 8 * i);
+    const __m256i x1 = load_less_zero(p + 8 * i + 32);
+    largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+    a0 = _mm256_add_epi64(a0, weigh_four_chunks(x0, weights + i));
+    a1 = _mm256_add_epi64(a1, weigh_four_chunks(x1, weights + i + 4));
   }
   const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
   if (_mm256_testz_si256(over_nine, over_nine) == 0) others = true;
