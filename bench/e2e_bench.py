@@ -6,6 +6,8 @@ in rounds of one run each, in a fresh order every round, so that the machine's n
 all alike:
   from a file:  PROGRAM < FILE          read limit: wc -l < FILE
   from a pipe:  cat FILE | PROGRAM      read limit: cat FILE | wc -l
+Before its rounds each file is dropped from the page cache and read once with cat, so that every
+run finds it cached as a first read leaves it (see read_afresh).
 From a file, leftrem, rightrem and the read limit also run confined to one CPU, to two and to all
 the CPUs this process may use (the first N of its affinity mask, set in each child before it
 starts); every confinement shares the same rounds, and each ratio is to the read limit run on the
@@ -47,6 +49,22 @@ def make_input(path, digits):
             f.write(block[:left])
             left -= min(left, len(block))
         f.write(f" {MODULUS}\n".encode())
+
+
+def read_afresh(path):
+    """Drops the file's pages from the page cache and reads it once, as `cat` would.
+
+    How a mapped file costs depends on how its pages sit in the cache: one read after another
+    leaves them in large blocks, which the system maps a whole 2 MiB at a time, while memory
+    pressure and the hours split them up, and a mapped read then takes more page faults. Every
+    size starts from the same state, a fresh read, so that runs on different days compare."""
+    if hasattr(os, "posix_fadvise"):
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
 
 
 def run_once(cmd, path, piped, launcher, cpus):
@@ -155,6 +173,7 @@ def measure(args):
         digits = 10**power
         path = os.path.join(args.dir, f"digits-1e{power}.txt")
         make_input(path, digits)
+        read_afresh(path)
         size = os.path.getsize(path)
         rounds = args.repeats if power >= 8 else max(args.repeats, 21)
         for piped in (False, True):
