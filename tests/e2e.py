@@ -95,18 +95,23 @@ TABLE = [
     ("lone sign", b"17 -", b"", err("invalid modulus: -"), 1),
     ("escaped token", b"17 \x1b]0;pwned\x07\xff\n", b"",
      err("invalid modulus: \\x1b]0;pwned\\x07\\xff"), 1),
-    ("token cut at 40 bytes", b"17 " + b"y" * 100, b"", err("invalid modulus: " + "y" * 40), 1),
+    ("token cut at 40 bytes", b"17 " + b"y" * 100, b"", err("invalid modulus: " + "y" * 40 + "..."),
+     1),
+    ("token of just 40 bytes", b"17 " + b"y" * 40 + b"\n", b"", err("invalid modulus: " + "y" * 40),
+     1),
+    ("out of range cut at 40 bytes", b"17 -" + b"9" * 60, b"",
+     err("modulus out of range: -" + "9" * 39 + "..."), 1),
     ("out of range above", b"17 2147483648", b"", err("modulus out of range: 2147483648"), 1),
     ("out of range below", b"17 -2147483649", b"", err("modulus out of range: -2147483649"), 1),
     ("modulus is zero", b"17 0", b"", err("modulus is zero"), 1),
     ("modulus is minus zero", b"17 -000", b"", err("modulus is zero"), 1),
     # The widest lines: the largest result, the most negative one (each byte of the number
     # counts as its signed code minus 48, so these spell the digits of -2147483647), and the
-    # longest diagnostic, a whole excerpt of bytes that each take four characters.
+    # longest diagnostic, a whole excerpt of bytes that each take four characters, cut.
     ("largest result", b"2147483647 -2147483648", b"2147483647\n", b"", 0),
     ("most negative result", b"./,),(-*,) -2147483648", b"-2147483647\n", b"", 0),
-    ("longest diagnostic", b"17 " + LONGEST_TOKEN + b" 5\n", b"",
-     err("invalid modulus: " + "".join(f"\\x{c:02x}" for c in LONGEST_TOKEN)), 1),
+    ("longest diagnostic", b"17 " + LONGEST_TOKEN + b"\xff 5\n", b"",
+     err("invalid modulus: " + "".join(f"\\x{c:02x}" for c in LONGEST_TOKEN) + "..."), 1),
 ]
 
 results = []
