@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper=COMMAND]
+Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper=COMMAND] [--only=TEXT]
 
 FAULT_HELPER is the LD_PRELOAD shim on POSIX, and on Windows the launcher that starts the
 program in Windows' own settings (a standard handle missing, a non-blocking input pipe).
@@ -10,6 +10,10 @@ With --wrapper the program runs as COMMAND PROGRAM, COMMAND being an emulator. U
 the fault shim reaches the emulated program through QEMU_SET_ENV, and the cases where the
 emulator itself behaves differently are skipped. A PROGRAM ending in .exe is a Windows program:
 its line ends in CR LF, and the cases that only POSIX can set up are skipped.
+
+With --only the cases of the tables (TABLE, HOSTILE) whose names hold TEXT are the only ones
+run, and the only checks reported; the few checks outside the tables still run, unreported.
+`ctest -R e2e_leftrem -N -V` shows the command line to start from.
 """
 import errno
 import os
@@ -28,6 +32,7 @@ PROG = sys.argv[1]
 SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
 WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+ONLY = next((a[7:] for a in sys.argv if a.startswith("--only=")), None)
 if WRAPPER and not PROG.endswith(".exe"):
     # qemu-user hangs when a dynamically linked guest starts a thread: one CPU starts none.
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
@@ -117,8 +122,14 @@ TABLE = [
 results = []
 
 
+def selected(case):
+    return ONLY is None or ONLY in case
+
+
 def check(case, got_out, got_err, got_status, out, err_text, status):
     """err_text may be a tuple of the texts that are each right."""
+    if not selected(case):
+        return
     out = native(out)
     err_text = tuple(map(native, err_text)) if isinstance(err_text, tuple) else native(err_text)
     right_err = got_err in err_text if isinstance(err_text, tuple) else got_err == err_text
@@ -151,7 +162,8 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
 
 
 for case, data, out, err_text, status in TABLE:
-    check(case, *run(data=data), out, err_text, status)
+    if selected(case):
+        check(case, *run(data=data), out, err_text, status)
 
 check("arguments ignored", *run(data=b"17 5\n", args=("--help", "-x", "file")), b"2\n", b"", 0)
 
@@ -643,7 +655,8 @@ if CPUS:
                         b"%d\n" % mod(split_digits.decode(), 7), b"", 0))
 
 for case, produce, out, err_text, status in HOSTILE:
-    check(case, *produce(), out, err_text, status)
+    if selected(case):
+        check(case, *produce(), out, err_text, status)
 
 failed = results.count(False)
 print(f"{NAME}: {len(results) - failed} passed, {failed} failed")
