@@ -20,7 +20,8 @@ numbers to DIR/e2e_bench.json, from which --from-json redraws them without runni
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
                               [--cpus 1,2,all] [--plots DIR]
        e2e_bench.py --from-json DIR/e2e_bench.json [--plots DIR]
-The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3).
+The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3); without it
+--from-json prints the tables alone and says so.
 """
 import argparse
 import json
@@ -278,13 +279,21 @@ STYLE = {
 }
 
 
-def load_matplotlib():
+MATPLOTLIB_HINT = "Debian: apt-get install python3-matplotlib, then run with /usr/bin/python3"
+
+
+def have_matplotlib():
     try:
         import matplotlib
     except ImportError:
-        sys.exit("e2e_bench.py: --plots needs matplotlib (Debian: apt-get install "
-                 "python3-matplotlib, then run with /usr/bin/python3)")
+        return False
     matplotlib.use("Agg")
+    return True
+
+
+def load_matplotlib():
+    if not have_matplotlib():
+        sys.exit(f"e2e_bench.py: --plots needs matplotlib ({MATPLOTLIB_HINT})")
 
 
 def plot(data, outdir):
@@ -302,24 +311,28 @@ def plot(data, outdir):
     written = []
     for mode in ("file", "pipe"):
         limit_name = "wc -l < file" if mode == "file" else "cat file | wc -l"
-        # One line per (program, CPU count): every program on all CPUs and, from a file, leftrem
-        # and rightrem on one CPU.
-        lines = [(n, everything) for n in data["programs"]]
-        if mode == "file" and everything != 1 and "1" in data["cpu_sets"]:
-            lines += [(n, 1) for n in FAST]
-        fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(9, 9),
+        # One line per (program, CPU count) that the table has a time for: every program on all
+        # CPUs and, from a file, the read limit, leftrem and rightrem on fewer.
+        counts = sorted({r["cpus"] for r in rows if r["input"] == mode}, reverse=True)
+        lines = [(n, c) for c in counts for n in data["programs"]]
+        fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(11.5, 9),
                                           gridspec_kw={"height_ratios": [3, 2]})
-        for name, cpus in lines:
-            pts = [(10**r["power"], r["time"][name], r["time"][name] / r["time"]["read limit"])
+        lines = [(n, c) for n, c in lines
+                 if any(r["input"] == mode and r["cpus"] == c and n in r["time"] for r in rows)]
+        for k, (name, cpus) in enumerate(lines):
+            # Each line is set a little apart along the digits, by less than a fifth of a decade,
+            # so that equal times do not hide each other's points.
+            shift = 10 ** (0.36 * (k - (len(lines) - 1) / 2) / max(len(lines) - 1, 1))
+            pts = [(10**r["power"] * shift, r["time"][name],
+                    r["time"][name] / r["time"]["read limit"])
                    for r in rows if r["input"] == mode and r["cpus"] == cpus and name in r["time"]]
-            if not pts:
-                continue
             label = limit_name if name == "read limit" else name
-            if name in FAST:
+            if name in FAST or name == "read limit":
                 label += f", {cpus_label(cpus)}"
             style = dict(STYLE.get(name, {}), linewidth=1.6, markersize=6)
             if cpus != everything:
-                style.update(linestyle="--", markerfacecolor="white")
+                # Fewer CPUs: dashed for one, dash-dotted for more, hollow markers.
+                style.update(linestyle="--" if cpus == 1 else "-.", markerfacecolor="white")
             xs, ts, qs = zip(*pts)
             top.plot(xs, ts, label=label, **style)
             if name in FAST:
@@ -342,11 +355,12 @@ def plot(data, outdir):
         for ax in (top, bottom):
             ax.grid(True, which="major", alpha=0.35)
             ax.grid(True, which="minor", alpha=0.12)
-        top.legend(loc="upper left", fontsize=9, framealpha=0.9)
-        bottom.legend(loc="upper left", fontsize=8, framealpha=0.9, ncol=2)
+        # The legends stand beside the plots, where they cover no point.
+        top.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0, fontsize=9)
+        bottom.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0, fontsize=9)
         how = "from a file (PROGRAM < FILE)" if mode == "file" else "through a pipe (cat FILE | PROGRAM)"
         sets = ", ".join(f"{cpus_label(int(n))} = {{{s}}}" for n, s in data["cpu_sets"].items()
-                         if (mode == "file" and int(n) in (1, everything)) or int(n) == everything)
+                         if int(n) in counts)
         fig.suptitle(f"leftrem and rightrem {how}\n"
                      f"machine: {m['cpus']} CPUs ({m['usable_cpus']} usable), {m['model']}\n"
                      f"CPU sets: {sets}; {runs_text(data['repeats'])}", fontsize=10)
@@ -395,6 +409,11 @@ def main():
                 json.dump(data, f, indent=1)
                 f.write("\n")
     print_tables(data)
+    if args.from_json and not args.plots and not have_matplotlib():
+        # The pictures are optional when only redrawing: the tables above are the result.
+        print(f"e2e_bench.py: no pictures drawn without matplotlib ({MATPLOTLIB_HINT})",
+              file=sys.stderr)
+        return
     if outdir and (args.plots or args.from_json):
         for path in plot(data, outdir):
             print(f"wrote {path}", file=sys.stderr)

@@ -18,10 +18,12 @@ enum class fault {
 };
 
 // The first bytes of a rejected modulus token, kept raw; escaping is the report's business.
+// `cut` says that more of the token had arrived than the excerpt holds.
 struct token_excerpt {
   static constexpr std::size_t capacity = 40;
   std::array<char, capacity> bytes{};
   std::size_t size = 0;
+  bool cut = false;
 
   bool full() const noexcept { return size == capacity; }
   void push(char c) noexcept {

@@ -101,6 +101,7 @@ const char* modulus_parser::feed(const char* p, const char* end) noexcept {
   }
   // A refused token is reported with what has arrived of it.
   if (state_ == state::excerpt) state_ = state::done;
+  if (fault_ && token_.full() && p != end && !is_space(*p)) token_.cut = true;
   return p;
 }
 

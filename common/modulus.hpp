@@ -17,7 +17,9 @@ namespace remtools {
 // it, or at the digit that takes it out of range. The excerpt for the message then holds the
 // token up to that point and what else of it came in the same piece, up to whitespace or 40
 // bytes, so a refusal never waits for more input. In the excerpt of an out-of-range token, two
-// or more leading zeros are cut to "0...", so that it shows the digits that make it wrong.
+// or more leading zeros are cut to "0...", so that it shows the digits that make it wrong; a
+// token of which more had arrived than the excerpt holds is marked as cut, and the byte that
+// shows it is looked at, not consumed.
 class modulus_parser {
  public:
   // Consumes bytes from [p, end) and returns where it stopped: at `end`, at the byte that ended

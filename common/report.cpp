@@ -37,7 +37,7 @@ class line {
   std::string_view view() const noexcept { return {text_, size_}; }
 
  private:
-  char text_[512];  // room for any name, message and escaped 40-byte token
+  char text_[512];  // room for any name, message and escaped 40-byte token, cut
   std::size_t size_ = 0;
 };
 
@@ -74,6 +74,7 @@ void compose(line& out, const failure& f) noexcept {
   out.put(": ");
   if (w.then == wording::token) {
     out.put_escaped(f.token.view());
+    if (f.token.cut) out.put("...");
   } else {
     char text[256];
     out.put(error_text(f.error_number, text, sizeof text));

@@ -23,6 +23,7 @@ struct model_result {
   std::string number;
   std::optional<fault> refusal;
   std::string excerpt;  // for invalid and out-of-range moduli
+  bool cut = false;     // the token is longer than its excerpt
   std::int32_t modulus = 1;
 };
 
@@ -57,6 +58,7 @@ model_result model(const std::string& s) {
   if (digits.empty()) {
     m.refusal = fault::invalid_modulus;
     m.excerpt = token.substr(0, 40);
+    m.cut = token.size() > 40;
     return m;
   }
   const std::size_t zeros = std::min(digits.find_first_not_of('0'), digits.size());
@@ -71,6 +73,7 @@ model_result model(const std::string& s) {
                  : zeros == 1 ? "0"
                               : "") +
                 token.substr(first + zeros);
+    m.cut = m.excerpt.size() > 40;
     m.excerpt.resize(std::min<std::size_t>(m.excerpt.size(), 40));
   } else if (value == 0) {
     m.refusal = fault::modulus_is_zero;
@@ -120,9 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool shows_token =
         f->what == fault::invalid_modulus || f->what == fault::modulus_out_of_range;
     // A refusal is told at once, with what had arrived of the token: all of it in one piece.
+    // It is marked as cut only when more of the token had arrived than the excerpt holds.
     if (shows_token && (f->token.view().empty() || !want.excerpt.starts_with(f->token.view())))
       std::abort();
-    if (shows_token && data[0] % 5 == 0 && f->token.view() != want.excerpt) std::abort();
+    if (shows_token && f->token.cut && (!want.cut || f->token.view() != want.excerpt)) std::abort();
+    if (shows_token && data[0] % 5 == 0 &&
+        (f->token.view() != want.excerpt || f->token.cut != want.cut)) {
+      std::abort();
+    }
     return 0;
   }
   if (got.modulus() != want.modulus) std::abort();

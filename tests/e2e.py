@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: runs one built program on a table of inputs and checks stdout, stderr and status.
 
-Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper=COMMAND]
+Usage: e2e.py PROGRAM FAULT_HELPER [--sanitized] [--wrapper=COMMAND] [--only=TEXT]
 
 FAULT_HELPER is the LD_PRELOAD shim on POSIX, and on Windows the launcher that starts the
 program in Windows' own settings (a standard handle missing, a non-blocking input pipe).
@@ -10,6 +10,10 @@ With --wrapper the program runs as COMMAND PROGRAM, COMMAND being an emulator. U
 the fault shim reaches the emulated program through QEMU_SET_ENV, and the cases where the
 emulator itself behaves differently are skipped. A PROGRAM ending in .exe is a Windows program:
 its line ends in CR LF, and the cases that only POSIX can set up are skipped.
+
+With --only the cases of the tables (TABLE, HOSTILE) whose names hold TEXT are the only ones
+run, and the only checks reported; the few checks outside the tables still run, unreported.
+`ctest -R e2e_leftrem -N -V` shows the command line to start from.
 """
 import errno
 import os
@@ -28,6 +32,7 @@ PROG = sys.argv[1]
 SHIM = sys.argv[2]
 SANITIZED = "--sanitized" in sys.argv
 WRAPPER = [w for a in sys.argv if a.startswith("--wrapper=") for w in shlex.split(a[10:])]
+ONLY = next((a[7:] for a in sys.argv if a.startswith("--only=")), None)
 if WRAPPER and not PROG.endswith(".exe"):
     # qemu-user hangs when a dynamically linked guest starts a thread: one CPU starts none.
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
@@ -95,25 +100,36 @@ TABLE = [
     ("lone sign", b"17 -", b"", err("invalid modulus: -"), 1),
     ("escaped token", b"17 \x1b]0;pwned\x07\xff\n", b"",
      err("invalid modulus: \\x1b]0;pwned\\x07\\xff"), 1),
-    ("token cut at 40 bytes", b"17 " + b"y" * 100, b"", err("invalid modulus: " + "y" * 40), 1),
+    ("token cut at 40 bytes", b"17 " + b"y" * 100, b"", err("invalid modulus: " + "y" * 40 + "..."),
+     1),
+    ("token of just 40 bytes", b"17 " + b"y" * 40 + b"\n", b"", err("invalid modulus: " + "y" * 40),
+     1),
+    ("out of range cut at 40 bytes", b"17 -" + b"9" * 60, b"",
+     err("modulus out of range: -" + "9" * 39 + "..."), 1),
     ("out of range above", b"17 2147483648", b"", err("modulus out of range: 2147483648"), 1),
     ("out of range below", b"17 -2147483649", b"", err("modulus out of range: -2147483649"), 1),
     ("modulus is zero", b"17 0", b"", err("modulus is zero"), 1),
     ("modulus is minus zero", b"17 -000", b"", err("modulus is zero"), 1),
     # The widest lines: the largest result, the most negative one (each byte of the number
     # counts as its signed code minus 48, so these spell the digits of -2147483647), and the
-    # longest diagnostic, a whole excerpt of bytes that each take four characters.
+    # longest diagnostic, a whole excerpt of bytes that each take four characters, cut.
     ("largest result", b"2147483647 -2147483648", b"2147483647\n", b"", 0),
     ("most negative result", b"./,),(-*,) -2147483648", b"-2147483647\n", b"", 0),
-    ("longest diagnostic", b"17 " + LONGEST_TOKEN + b" 5\n", b"",
-     err("invalid modulus: " + "".join(f"\\x{c:02x}" for c in LONGEST_TOKEN)), 1),
+    ("longest diagnostic", b"17 " + LONGEST_TOKEN + b"\xff 5\n", b"",
+     err("invalid modulus: " + "".join(f"\\x{c:02x}" for c in LONGEST_TOKEN) + "..."), 1),
 ]
 
 results = []
 
 
+def selected(case):
+    return ONLY is None or ONLY in case
+
+
 def check(case, got_out, got_err, got_status, out, err_text, status):
     """err_text may be a tuple of the texts that are each right."""
+    if not selected(case):
+        return
     out = native(out)
     err_text = tuple(map(native, err_text)) if isinstance(err_text, tuple) else native(err_text)
     right_err = got_err in err_text if isinstance(err_text, tuple) else got_err == err_text
@@ -146,7 +162,8 @@ def run(stdin=None, data=None, stdout=subprocess.PIPE, args=(), preexec=None, fa
 
 
 for case, data, out, err_text, status in TABLE:
-    check(case, *run(data=data), out, err_text, status)
+    if selected(case):
+        check(case, *run(data=data), out, err_text, status)
 
 check("arguments ignored", *run(data=b"17 5\n", args=("--help", "-x", "file")), b"2\n", b"", 0)
 
@@ -638,7 +655,8 @@ if CPUS:
                         b"%d\n" % mod(split_digits.decode(), 7), b"", 0))
 
 for case, produce, out, err_text, status in HOSTILE:
-    check(case, *produce(), out, err_text, status)
+    if selected(case):
+        check(case, *produce(), out, err_text, status)
 
 failed = results.count(False)
 print(f"{NAME}: {len(results) - failed} passed, {failed} failed")

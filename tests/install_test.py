@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installs to a scratch prefix, runs the installed programs and reads the installed pages;
-then builds the TGZ and DEB packages and checks that they hold the same files. A Windows build
+then builds the TGZ and DEB packages and checks that they hold the same files: the programs,
+the pages, the copyright file and the changelog. A Windows build
 (its programs end in .exe) installs its pages as text, and its package is one ZIP.
 
 Usage: install_test.py BUILD_DIR [--wrapper=COMMAND]
@@ -52,6 +53,8 @@ def windows_install():
 
 if os.path.exists(os.path.join(BUILD, "leftrem", "leftrem.exe")):
     windows_install()
+# The pages and the changelog go compressed where the build found gzip.
+PAGE_SUFFIX = ".gz" if os.path.exists(os.path.join(BUILD, "man", "leftrem.1.gz")) else ""
 with tempfile.TemporaryDirectory() as prefix:
     subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
@@ -60,7 +63,7 @@ with tempfile.TemporaryDirectory() as prefix:
         p = subprocess.run([*WRAPPER, exe], input=b"100 7\n", capture_output=True)
         if (p.stdout, p.stderr, p.returncode) != (b"2\n", b"", 0):
             failed.append(f"{exe}: {p}")
-        page = os.path.join(prefix, "share", "man", "man1", prog + ".1")
+        page = os.path.join(prefix, "share", "man", "man1", prog + ".1" + PAGE_SUFFIX)
         m = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
                            env=dict(os.environ, MANWIDTH="80"))
         if m.returncode != 0 or m.stderr or prog.upper() not in m.stdout.decode():
@@ -76,8 +79,9 @@ with tempfile.TemporaryDirectory() as out:
     in_deb = subprocess.run(["tar", "t"], input=in_deb, capture_output=True).stdout.decode().split()
     files_tgz = sorted(f.split("/", 1)[1] for f in in_tgz if not f.endswith("/"))
     files_deb = sorted(f.removeprefix("./usr/") for f in in_deb if not f.endswith("/"))
-    want = ["bin/leftrem", "bin/rightrem", "share/man/man1/leftrem.1",
-            "share/man/man1/rightrem.1"]
+    want = ["bin/leftrem", "bin/rightrem", "share/doc/remtools/changelog" + PAGE_SUFFIX,
+            "share/doc/remtools/copyright", "share/man/man1/leftrem.1" + PAGE_SUFFIX,
+            "share/man/man1/rightrem.1" + PAGE_SUFFIX]
     if files_tgz != want or files_deb != want:
         failed.append(f"packages: tgz {files_tgz}, deb {files_deb}")
 

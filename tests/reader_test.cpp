@@ -46,7 +46,7 @@ struct reader_case {
   std::string number;
   std::int32_t modulus = 1;  // when `refused` is empty
   std::optional<fault> refused = {};
-  std::string token = {};           // the excerpt a refusal carries
+  std::string token = {};           // the excerpt a refusal carries, "..." when cut
   std::size_t consumed = SIZE_MAX;  // bytes read with one-byte pieces, when it matters
 };
 
@@ -78,14 +78,20 @@ const reader_case cases[] = {
     {"grouping stops the number", "17 1,000", "17", 1},
     {"control bytes kept raw", "17 \x1b[2J\n", "17", 1, fault::invalid_modulus, "\x1b[2J"},
     {"long bad token cut at 40", "17 " + std::string(100, 'x'), "17", 1, fault::invalid_modulus,
-     std::string(40, 'x'), 4},
+     std::string(40, 'x') + "...", 4},
+    {"bad token of just 40 bytes", "17 " + std::string(40, 'x') + " 5", "17", 1,
+     fault::invalid_modulus, std::string(40, 'x')},
     {"just above the top", "17 2147483648", "17", 1, fault::modulus_out_of_range, "2147483648"},
     {"just below the bottom", "17 -2147483649", "17", 1, fault::modulus_out_of_range,
      "-2147483649"},
     {"far out of range", "17 99999999999999999999x y", "17", 1, fault::modulus_out_of_range,
      "99999999999999999999x", 13},
     {"long out of range cut at 40", "17 1" + std::string(50, '0'), "17", 1,
-     fault::modulus_out_of_range, "1" + std::string(39, '0'), 14},
+     fault::modulus_out_of_range, "1" + std::string(39, '0') + "...", 14},
+    {"out of range of just 40 digits", "17 1" + std::string(39, '0') + "\n", "17", 1,
+     fault::modulus_out_of_range, "1" + std::string(39, '0')},
+    {"out of range cut at a letter", "17 1" + std::string(39, '0') + "x", "17", 1,
+     fault::modulus_out_of_range, "1" + std::string(39, '0') + "..."},
     {"out of range after many zeros", "17 " + std::string(60, '0') + "2147483648 ", "17", 1,
      fault::modulus_out_of_range, "0...2147483648"},
     {"below the bottom after zeros", "17 -00002147483649", "17", 1, fault::modulus_out_of_range,
@@ -109,12 +115,17 @@ TEST(Reader, TokensAndModulusInAnyPieces) {
         ASSERT_TRUE(f.has_value());
         EXPECT_EQ(f->what, *c.refused);
         if (f->what == fault::invalid_modulus || f->what == fault::modulus_out_of_range) {
-          // Refused at once: the excerpt holds what had arrived, all of it in one piece.
+          // Refused at once: the excerpt holds what had arrived, all of it in one piece, and
+          // is marked as cut only when more of the token had arrived than it holds.
+          const std::string shown = std::string(f->token.view()) + (f->token.cut ? "..." : "");
           if (piece == SIZE_MAX) {
-            EXPECT_EQ(f->token.view(), c.token);
+            EXPECT_EQ(shown, c.token);
           } else {
             EXPECT_FALSE(f->token.view().empty());
             EXPECT_TRUE(c.token.starts_with(f->token.view())) << f->token.view();
+            if (f->token.cut) {
+              EXPECT_EQ(shown, c.token);
+            }
           }
         }
       } else {

@@ -34,12 +34,13 @@ std::string written(Write write) {
 }
 
 // The longest diagnostic: the longest message that carries a token, with a whole excerpt of
-// bytes that each take four characters, ends with its newline.
+// bytes that each take four characters, cut, ends with its newline.
 TEST(Report, LongestDiagnosticIsWhole) {
   failure f{fault::invalid_modulus};
   for (const char c : longest_escaped_token())
     f.token.push(c);
   ASSERT_TRUE(f.token.full());
+  f.token.cut = true;
   for (const std::string prog : {"rightrem", "leftrem"}) {
     std::string text = written([&](int fd) {
       const int saved = ::dup(STDERR_FILENO);
@@ -48,7 +49,7 @@ TEST(Report, LongestDiagnosticIsWhole) {
       ::dup2(saved, STDERR_FILENO);
       ::close(saved);
     });
-    EXPECT_EQ(text, prog + ": invalid modulus: " + escaped(longest_escaped_token()) + "\n");
+    EXPECT_EQ(text, prog + ": invalid modulus: " + escaped(longest_escaped_token()) + "...\n");
   }
 }
 
