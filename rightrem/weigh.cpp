@@ -123,15 +123,18 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   const std::uint64_t two_to_64 = red.reduce(red.reduce(UINT64_MAX) + 1);
   std::uint64_t r = 0;
   std::uint64_t t = red.reduce(1);
-  const std::uint64_t* p = w + n;
-  for (; static_cast<std::size_t>(p - w) >= words_per_block; p -= words_per_block) {
-    remtools::prefetch_range(reinterpret_cast<const char*>(p), -prefetch_distance, 512);
+  // The words [0, rest) are still to weigh. Counted in words, not as the difference of two
+  // pointers: GCC 12 for s390x turns a loop on static_cast<std::size_t>(p - w) >= 64 into a
+  // counted loop of one trip, and the short block then reads before `weights`.
+  std::size_t rest = n;
+  while (rest >= words_per_block) {
+    remtools::prefetch_range(reinterpret_cast<const char*>(w + rest), -prefetch_distance, 512);
+    rest -= words_per_block;
     const std::uint64_t sum =
-        weigh_word_block(p - words_per_block, weights.data(), words_per_block, red, two_to_64);
+        weigh_word_block(w + rest, weights.data(), words_per_block, red, two_to_64);
     r = red.reduce(red.multiply(sum, t) + r);
     t = red.multiply(t, block_step);
   }
-  const auto rest = static_cast<std::size_t>(p - w);
   const std::uint64_t sum =
       weigh_word_block(w, weights.data() + words_per_block - rest, rest, red, two_to_64);
   return red.reduce(red.multiply(sum, t) + r);

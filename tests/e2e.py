@@ -38,10 +38,11 @@ if WRAPPER and not PROG.endswith(".exe"):
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 COMMAND = [*WRAPPER, PROG]
 WINDOWS = PROG.endswith(".exe")
-# qemu-arm does not always hand the SIGBUS of a vanished page to its guest's handler: it ends
-# the guest itself ("uncaught target signal 7"). The cases of a file cut under the loop are
-# skipped there; qemu-aarch64 hands it on.
-CUTS_REACH_THE_PROGRAM = not (WRAPPER and os.path.basename(WRAPPER[0]) == "qemu-arm")
+# qemu-arm and qemu-s390x do not always hand the SIGBUS of a vanished page to their guest's
+# handler: they end the guest themselves ("uncaught target signal 7"). The cases of a file cut
+# under the loop are skipped there; qemu-aarch64 hands it on.
+CUTS_REACH_THE_PROGRAM = not (WRAPPER and
+                              os.path.basename(WRAPPER[0]) in ("qemu-arm", "qemu-s390x"))
 NAME = os.path.basename(PROG).removesuffix(".exe")
 
 
