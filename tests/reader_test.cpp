@@ -261,8 +261,9 @@ TEST_F(MappedFile, DigitRunsAtBothEnds) {
     remtools::input in;
     ASSERT_FALSE(in.read(src).has_value());
     ASSERT_TRUE(in.is_mapped());
-    EXPECT_EQ(in.mapped_number().leading_digits(), r.leading);
-    EXPECT_EQ(in.mapped_number().trailing_digits(), r.trailing);
+    const auto [leading, trailing] = testing_support::mapped_runs(in);
+    EXPECT_EQ(leading, r.leading);
+    EXPECT_EQ(trailing, r.trailing);
   }
 }
 
@@ -394,8 +395,9 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
       ASSERT_TRUE(in.is_mapped());
       const auto want = remtools::digit_string::classify({number.data(), number.size()});
       EXPECT_EQ(testing_support::number_bytes(in), number);
-      EXPECT_EQ(in.mapped_number().leading_digits(), want.leading_digits());
-      EXPECT_EQ(in.mapped_number().trailing_digits(), want.trailing_digits());
+      const auto [leading, trailing] = testing_support::mapped_runs(in);
+      EXPECT_EQ(leading, want.leading_digits());
+      EXPECT_EQ(trailing, want.trailing_digits());
       EXPECT_EQ(in.modulus(), 7);
     }
   }
@@ -481,6 +483,85 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
         ASSERT_TRUE(f.has_value());
         EXPECT_EQ(f->what, fault::cannot_read);
         EXPECT_EQ(f->error_number, EIO);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
+// A file's own source, but `change` alters the file once it has first been mapped, before any
+// of the mapping is read, as another process could at that moment.
+template <class Change>
+class changed_once_mapped final : public remtools::byte_source {
+ public:
+  changed_once_mapped(remtools::native_handle h, Change change) : src_(h), change_(change) {}
+  remtools::read_result read(char* p, std::size_t n) noexcept override { return src_.read(p, n); }
+  std::size_t remaining_hint() noexcept override { return src_.remaining_hint(); }
+  remtools::file_mapping map_remaining() noexcept override {
+    remtools::file_mapping m = src_.map_remaining();
+    if (!m.empty() && !changed_) {
+      changed_ = true;
+      change_();
+    }
+    return m;
+  }
+  void reposition(std::int64_t delta) noexcept override { src_.reposition(delta); }
+
+ private:
+  remtools::handle_source src_;
+  Change change_;
+  bool changed_ = false;
+};
+
+// Cut once mapped, before anything is read, the end that the one pass looks at first included:
+// into the number, or where its last page shows zero bytes for it or for the modulus, the read
+// failure; just after the modulus, the file's answer, as a read of the file as cut gives it.
+TEST_F(MappedFile, CutShortOnceMapped) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::size_t n = 256 * page + 2000;  // the number ends inside a page
+  const std::string digits = varied_digits(n);
+  const remtools::input::method methods[] = {
+      {byte_sum, not_packed, nullptr},
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
+  struct cut_case {
+    std::size_t at;
+    bool answers;  // the number and the modulus are left whole
+  } cuts[] = {
+      {0, false}, {n / 2 / page * page, false}, {n - 100, false}, {n + 1, false}, {n + 2, true}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const std::string& content : {digits + " 7\n", digits + " 7\nrest\n"}) {
+      for (const cut_case& cut : cuts) {
+        for (const auto& method : methods) {
+          SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(content.size()) +
+                       " bytes cut to " + std::to_string(cut.at) + ", method " +
+                       std::to_string(&method - methods));
+          std::int32_t want_r = -1;
+          std::size_t want_position = 0;
+          if (cut.answers) {
+            write_file(content.substr(0, cut.at));
+            remtools::handle_source src(fd());
+            remtools::input in;
+            ASSERT_FALSE(in.read(src).has_value());
+            ASSERT_FALSE(in.run(method, want_r).has_value());
+            want_position = position();
+          }
+          write_file(content);
+          auto cut_file = [&] { ASSERT_TRUE(file_.truncate(cut.at)); };
+          changed_once_mapped<decltype(cut_file)> src(fd(), cut_file);
+          remtools::input in;
+          std::int32_t r = -1;
+          const auto f = in.read_and_run(src, method, r);
+          if (cut.answers) {
+            ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+            EXPECT_EQ(r, want_r);
+            EXPECT_EQ(position(), want_position);
+          } else {
+            ASSERT_TRUE(f.has_value());
+            EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+          }
+        }
       }
     }
   }
