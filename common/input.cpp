@@ -68,6 +68,16 @@ void feed_read_bytes(modulus_parser& parser, byte_source& src, const char* p,
   if (parser.decided()) src.reposition(-static_cast<std::int64_t>(end - stop));
 }
 
+// Whether the input ends where `src` stands, `moved` bytes past where it stood; if not, `src`
+// goes back there.
+bool ends_here(byte_source& src, std::size_t moved) noexcept {
+  char c;
+  const read_result r = src.read(&c, 1);
+  if (r.error == 0 && r.size == 0) return true;
+  src.reposition(-static_cast<std::int64_t>(moved + r.size));
+  return false;
+}
+
 std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept {
   while (i < n && is_space(data[i]))
     ++i;
@@ -131,13 +141,16 @@ std::optional<failure> input::read_and_run(byte_source& src, const method& m,
   return run(m, r);
 }
 
-// True when done, with `f` set on a failure. The file's last 4 KiB must end with whitespace, a
-// modulus, whitespace and the number's last byte; the number is then what lies before, if it is
-// digits only, which m.over_digits tells as it goes.
+// True when done, with `f` set on a failure. The file's last 4 KiB must hold, from its end back,
+// any whitespace, a modulus, whitespace and the number's last byte; the number is then what
+// lies before, if it is digits only, which m.over_digits tells as it goes. A modulus that runs to
+// the mapping's end is decided by the end of the file, as the two passes would find it: a read
+// there must bring nothing.
 bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
                              std::int32_t& r, std::optional<failure>& f) noexcept {
   modulus_parser parser;
   std::size_t used = 0;
+  bool to_the_end = false;  // the modulus runs to the mapping's end
   std::optional<std::int32_t> result;
   auto one_pass = [&](std::span<const char> bytes) noexcept -> std::size_t {
     const char* const data = bytes.data();
@@ -153,7 +166,11 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
     if (!back_over(true) || !back_over(false) || !back_over(true)) return 0;
     const std::size_t end = i;
     const char* stop = parser.feed(data + end, data + size);
-    if (!parser.decided() || parser.refusal()) return 0;
+    if (!parser.decided()) {
+      parser.finish();
+      to_the_end = true;
+    }
+    if (parser.refusal()) return 0;
     used = static_cast<std::size_t>(stop - data);
     const std::size_t start = skip_space(data, 0, end);
     result = way.over_digits({data + start, end - start}, parser.value());
@@ -164,9 +181,10 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
     return true;
   }
   if (!result) return false;
+  src.reposition(static_cast<std::int64_t>(used));
+  if (to_the_end && !ends_here(src, used)) return false;
   r = *result;
   modulus_ = parser.value();
-  src.reposition(static_cast<std::int64_t>(used));
   return true;
 }
 

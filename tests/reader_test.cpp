@@ -404,33 +404,44 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
   remtools::force_split(0, 0);
 }
 
+// How many times a second pass has run over a mapped number, through counted_methods.
+int second_passes = 0;
+
+template <std::int32_t (*over_bytes)(const remtools::digit_string&, std::int32_t) noexcept>
+std::int32_t counted(const remtools::digit_string& a, std::int32_t b) noexcept {
+  ++second_passes;
+  return over_bytes(a, b);
+}
+
+const remtools::input::method counted_methods[] = {
+    {counted<leftrem::fold_remainder>, leftrem::fold_packed, leftrem::fold_digits},
+    {counted<rightrem::weigh_remainder>, rightrem::weigh_packed, rightrem::weigh_digits}};
+
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
-// same line, the same refusal and the same position after the modulus either way.
+// same line, the same refusal and the same position after the modulus either way. A modulus may
+// end the file, with no byte after it.
 TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   const std::string digits = varied_digits(200003);
-  const std::string shapes[] = {
-      digits + " 7\n",
-      digits + "\n-2147483648",
-      "\t" + digits + " +97 \n\n",
-      digits + " 7 rest\n",
-      digits + " 7x\n",
-      "-" + digits + " 7\n",
-      digits + "5 - 7\n",
-      digits + " 0\n",
-      digits + " 99999999999\n",
-      digits + " 1 \x80\n",
-      digits.substr(0, 99) + "\n" + digits + " 7\n",
+  struct shape {
+    std::string content;
+    bool two_passes;  // the loop goes through the number's bytes after a first pass
+  } const shapes[] = {
+      {digits + " 7\n", false},      {digits + "\n-2147483648", false},
+      {digits + " 7", false},        {"\t" + digits + " +97 \n\n", false},
+      {digits + " 7 rest\n", true},  {digits + " 7x\n", false},
+      {"-" + digits + " 7\n", true}, {digits + "5 - 7\n", false},
+      {digits + " 0\n", false},      {digits + " +0", false},
+      {digits + " -", false},        {digits + " 99999999999\n", false},
+      {digits + " 1 \x80\n", true},  {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
-  const remtools::input::method methods[] = {
-      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
-      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
   for (const unsigned workers : {1u, 7u}) {
     remtools::force_split(workers, 16 << 10);
-    for (const std::string& content : shapes) {
-      for (const auto& method : methods) {
+    for (const shape& sh : shapes) {
+      const std::string& content = sh.content;
+      for (const auto& method : counted_methods) {
         SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
                      content.substr(content.size() - 12) + ", method " +
-                     std::to_string(&method - methods));
+                     std::to_string(&method - counted_methods));
         write_file(content);
         remtools::handle_source two_src(fd());
         remtools::input two;
@@ -443,7 +454,11 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         remtools::handle_source one_src(fd());
         remtools::input one;
         std::int32_t one_r = -1;
+        second_passes = 0;
         const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+        if (maps_files()) {
+          EXPECT_EQ(second_passes != 0, sh.two_passes);
+        }
         ASSERT_EQ(one_f.has_value(), two_f.has_value());
         if (one_f) {
           EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
@@ -566,6 +581,44 @@ TEST_F(MappedFile, CutShortOnceMapped) {
     }
   }
   remtools::force_split(0, 0);
+}
+
+// A file whose modulus ran to its end when it was mapped, and that grows before the end is
+// looked at: the modulus goes on into what was added, as the two passes read it.
+TEST_F(MappedFile, GrownOnceMapped) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::string digits = varied_digits(200003);
+  const std::string added[] = {"3\n", " 9\n", "x", "0000000000"};
+  for (const std::string& more : added) {
+    for (const auto& method : counted_methods) {
+      SCOPED_TRACE("adding " + more + ", method " + std::to_string(&method - counted_methods));
+      auto grow = [&] {
+        ASSERT_TRUE(file_.seek(digits.size() + 2));
+        ASSERT_TRUE(file_.write(more));
+        ASSERT_TRUE(file_.seek(0));
+      };
+      write_file(digits + " 7");
+      changed_once_mapped<decltype(grow)> two_src(fd(), grow);
+      remtools::input two;
+      std::int32_t two_r = -1;
+      std::optional<failure> two_f = two.read(two_src);
+      if (!two_f) two_f = two.run(method, two_r);
+      const std::size_t two_position = position();
+
+      write_file(digits + " 7");
+      changed_once_mapped<decltype(grow)> one_src(fd(), grow);
+      remtools::input one;
+      std::int32_t one_r = -1;
+      const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+      ASSERT_EQ(one_f.has_value(), two_f.has_value());
+      if (one_f) {
+        EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
+      } else {
+        EXPECT_EQ(one_r, two_r);
+        EXPECT_EQ(position(), two_position);
+      }
+    }
+  }
 }
 
 #if defined(__linux__)
