@@ -583,6 +583,58 @@ TEST_F(MappedFile, CutShortOnceMapped) {
   remtools::force_split(0, 0);
 }
 
+// The file that cut_first cuts, and the size it leaves, as a one pass's loop starts.
+testing_support::temp_file* file_to_cut = nullptr;
+std::size_t cut_to = 0;
+
+template <std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept>
+std::optional<std::int32_t> cut_first(std::span<const char> a, std::int32_t b) noexcept {
+  if (file_to_cut != nullptr && !file_to_cut->truncate(cut_to)) ADD_FAILURE() << "no cut";
+  file_to_cut = nullptr;
+  return over_digits(a, b);
+}
+
+// Cut as the one pass's loop starts, the modulus already read from the file's end: zero bytes
+// in place of the number's end send the file to the two passes, which fail; in place of the
+// modulus alone, only the look at the file's size once the loop is done tells; a cut just after
+// the modulus leaves the answer.
+TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::size_t n = 256 * page + 2000;  // the number ends inside a page
+  const std::string digits = varied_digits(n);
+  const std::int32_t want = leftrem::fold_bytes({digits.data(), digits.size()}, 7);
+  const remtools::input::method methods[] = {
+      {leftrem::fold_remainder, leftrem::fold_packed, cut_first<leftrem::fold_digits>},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, cut_first<rightrem::weigh_digits>}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const std::size_t cut : {std::size_t{0}, n - 100, n + 1, n + 2}) {
+      for (const auto& method : methods) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, cut to " + std::to_string(cut) +
+                     ", method " + std::to_string(&method - methods));
+        write_file(digits + " 7\n");
+        file_to_cut = &file_;
+        cut_to = cut;
+        remtools::handle_source src(fd());
+        remtools::input in;
+        std::int32_t r = -1;
+        const auto f = in.read_and_run(src, method, r);
+        EXPECT_EQ(file_to_cut, nullptr);
+        file_to_cut = nullptr;
+        if (cut == n + 2) {
+          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+          EXPECT_EQ(r, want);
+          EXPECT_EQ(position(), n + 2);
+        } else {
+          ASSERT_TRUE(f.has_value());
+          EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
 // A file whose modulus ran to its end when it was mapped, and that grows before the end is
 // looked at: the modulus goes on into what was added, as the two passes read it.
 TEST_F(MappedFile, GrownOnceMapped) {
