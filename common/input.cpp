@@ -20,11 +20,15 @@ constexpr std::size_t read_block = std::size_t{1} << 20;
 // The most stretches a mapped number's scan is split into.
 constexpr std::size_t max_stretches = 1024;
 
-// The number that starts at data[start] and ends as `s` says.
-digit_string number_of(const char* data, std::size_t start, const run_summary& s) noexcept {
+// The runs of the number that starts at byte `start` and ends as `s` says.
+struct number_runs {
+  std::size_t leading;
+  std::size_t trailing;
+};
+number_runs runs_of(std::size_t start, const run_summary& s) noexcept {
   const std::size_t first_other = s.first_other == run_summary::none ? s.end : s.first_other;
   const std::size_t after_other = s.last_other == run_summary::none ? start : s.last_other + 1;
-  return {{data + start, s.end - start}, first_other - start, s.end - after_other};
+  return {first_other - start, s.end - after_other};
 }
 
 // Summarizes data[start, size): the first stretch on this thread alone, in case the number is
@@ -64,6 +68,16 @@ void feed_read_bytes(modulus_parser& parser, byte_source& src, const char* p,
   if (parser.decided()) src.reposition(-static_cast<std::int64_t>(end - stop));
 }
 
+// Whether the input ends where `src` stands, `moved` bytes past where it stood; if not, `src`
+// goes back there.
+bool ends_here(byte_source& src, std::size_t moved) noexcept {
+  char c;
+  const read_result r = src.read(&c, 1);
+  if (r.error == 0 && r.size == 0) return true;
+  src.reposition(-static_cast<std::int64_t>(moved + r.size));
+  return false;
+}
+
 std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept {
   while (i < n && is_space(data[i]))
     ++i;
@@ -85,17 +99,20 @@ std::optional<failure> input::read(byte_source& src) noexcept {
 // grown since it was mapped; the buffered path then reads it from the same position.
 std::optional<failure> input::read_mapped(byte_source& src, file_mapping m,
                                           bool& fell_back) noexcept {
-  const char* data = m.data();
-  const std::size_t size = m.size();
   modulus_parser parser;
   std::size_t used = 0;
   bool ended = false;
-  auto scan = [&]() noexcept -> std::size_t {
+  auto scan = [&](std::span<const char> bytes) noexcept -> std::size_t {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    // Falling back is decided by all the bytes: a cut that left zero bytes in the place of
+    // the number's end is a read failure, not a number that runs on.
     const std::size_t start = skip_space(data, 0, size);
-    if (start == size) return 0;
+    if (start == size) return size;
     const run_summary s = summarize_mapped(data, start, size);
-    if (s.end == run_summary::none) return 0;
-    mapped_number_ = number_of(data, start, s);
+    if (s.end == run_summary::none) return size;
+    const number_runs runs = runs_of(start, s);
+    mapped_number_ = {start, s.end - start, runs.leading, runs.trailing};
     used = static_cast<std::size_t>(parser.feed(data + s.end, data + size) - data);
     ended = true;
     return used;
@@ -124,29 +141,37 @@ std::optional<failure> input::read_and_run(byte_source& src, const method& m,
   return run(m, r);
 }
 
-// True when done, with `f` set on a failure. The file's last 4 KiB must end with whitespace, a
-// modulus, whitespace and the number's last byte; the number is then what lies before, if it is
-// digits only, which m.over_digits tells as it goes.
+// True when done, with `f` set on a failure. The file's last 4 KiB must hold, from its end back,
+// any whitespace, a modulus, whitespace and the number's last byte; the number is then what
+// lies before, if it is digits only, which m.over_digits tells as it goes. A modulus that runs to
+// the mapping's end is decided by the end of the file, as the two passes would find it: a read
+// there must bring nothing.
 bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
                              std::int32_t& r, std::optional<failure>& f) noexcept {
-  const char* data = m.data();
-  const std::size_t size = m.size();
-  const std::size_t lowest = size > 4096 ? size - 4096 : 0;
-  std::size_t i = size;
-  const auto back_over = [&](bool space) noexcept {
-    while (i > lowest && is_space(data[i - 1]) == space)
-      --i;
-    return i > lowest;
-  };
-  if (!back_over(true) || !back_over(false) || !back_over(true)) return false;
-  const std::size_t end = i;
   modulus_parser parser;
-  const char* stop = parser.feed(data + end, data + size);
-  if (!parser.decided() || parser.refusal()) return false;
-  const auto used = static_cast<std::size_t>(stop - data);
-
+  std::size_t used = 0;
+  bool to_the_end = false;  // the modulus runs to the mapping's end
   std::optional<std::int32_t> result;
-  auto one_pass = [&]() noexcept -> std::size_t {
+  auto one_pass = [&](std::span<const char> bytes) noexcept -> std::size_t {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    const std::size_t lowest = size > 4096 ? size - 4096 : 0;
+    std::size_t i = size;
+    const auto back_over = [&](bool space) noexcept {
+      while (i > lowest && is_space(data[i - 1]) == space)
+        --i;
+      return i > lowest;
+    };
+    // Another shape: the two passes take the file as they find it, in guards of their own.
+    if (!back_over(true) || !back_over(false) || !back_over(true)) return 0;
+    const std::size_t end = i;
+    const char* stop = parser.feed(data + end, data + size);
+    if (!parser.decided()) {
+      parser.finish();
+      to_the_end = true;
+    }
+    if (parser.refusal()) return 0;
+    used = static_cast<std::size_t>(stop - data);
     const std::size_t start = skip_space(data, 0, end);
     result = way.over_digits({data + start, end - start}, parser.value());
     return used;  // whatever the outcome, it was decided by these bytes
@@ -156,9 +181,10 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
     return true;
   }
   if (!result) return false;
+  src.reposition(static_cast<std::int64_t>(used));
+  if (to_the_end && !ends_here(src, used)) return false;
   r = *result;
   modulus_ = parser.value();
-  src.reposition(static_cast<std::int64_t>(used));
   return true;
 }
 
@@ -283,8 +309,14 @@ std::optional<failure> input::run(const method& m, std::int32_t& r) const noexce
     r = m.over_packed(packed_, modulus_);
     return std::nullopt;
   }
-  auto body = [&]() noexcept -> std::size_t {
-    r = m.over_bytes(mapped_number_, modulus_);
+  auto body = [&](const digit_string& number) noexcept { r = m.over_bytes(number, modulus_); };
+  return over_mapped_number(body);
+}
+
+std::optional<failure> input::over_mapped_number(void (*fn)(void*, const digit_string&) noexcept,
+                                                 void* arg) const noexcept {
+  auto body = [&](std::span<const char> bytes) noexcept -> std::size_t {
+    fn(arg, mapped_number_.in(bytes));
     return mapped_used_;
   };
   if (const int e = mapping_.guard(body)) return failure{fault::cannot_read, e};

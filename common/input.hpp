@@ -35,8 +35,20 @@ class input {
 
   // Where the number is: in a mapping, or packed.
   bool is_mapped() const noexcept { return !mapping_.empty(); }
-  const digit_string& mapped_number() const noexcept { return mapped_number_; }
   const packed_number& packed() const noexcept { return packed_; }
+
+  // Runs f(number), number being the mapped number's digit_string, as the guarded read of its
+  // mapping, by the rules of file_mapping::guard: its bytes are in view only there. A file cut
+  // short meanwhile ends f early, and the read failure is returned.
+  template <class F>
+  std::optional<failure> over_mapped_number(F& f) const noexcept {
+    return over_mapped_number(
+        [](void* arg, const digit_string& number) noexcept { (*static_cast<F*>(arg))(number); },
+        &f);
+  }
+  std::optional<failure> over_mapped_number(void (*fn)(void*, const digit_string&) noexcept,
+                                            void* arg) const noexcept;
+
   // 1 while the number is empty, so that any remainder loop may run over it.
   std::int32_t modulus() const noexcept { return modulus_; }
 
@@ -71,9 +83,21 @@ class input {
                         std::optional<failure>& f) noexcept;
   std::optional<failure> finish_modulus(byte_source& src, modulus_parser& parser) noexcept;
 
+  // Where the mapped number lies in its mapping, and its runs of digits: offsets, which become
+  // a view of its bytes only inside the guard.
+  struct mapped_extent {
+    std::size_t start = 0;
+    std::size_t size = 0;
+    std::size_t leading = 0;
+    std::size_t trailing = 0;
+    digit_string in(std::span<const char> bytes) const noexcept {
+      return {bytes.subspan(start, size), leading, trailing};
+    }
+  };
+
   file_mapping mapping_;
   std::size_t mapped_used_ = 0;  // bytes of the mapping that the number and modulus took
-  digit_string mapped_number_;
+  mapped_extent mapped_number_;
   packed_number packed_;
   std::int32_t modulus_ = 1;
 };

@@ -1,8 +1,10 @@
-// A read-only view of the rest of a regular file, safe against the file shrinking under it.
+// A read-only view of the rest of a regular file, safe against the file shrinking under it: its
+// bytes are in view only inside the guarded read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "common/system.hpp"
@@ -35,32 +37,32 @@ class file_mapping {
   // else, and outside a guard, it does nothing.
   static void release(const char* p, std::size_t n) noexcept;
 
-  bool empty() const noexcept { return data_ == nullptr; }
-  const char* data() const noexcept { return data_; }
+  bool empty() const noexcept { return base_ == nullptr; }
   std::size_t size() const noexcept { return size_; }
 
-  // Runs f(), which reads data() and returns how many of its first bytes its outcome depends
-  // on. Returns 0 when the file still held those bytes after f() was done, else the error code
-  // of a read failure. A file cut short meanwhile loses pages: touching one ends f() early.
-  // A cut inside the last page leaves no fault (the system shows zero bytes up to the page's
-  // end), so the file's size is looked at again once f() is done.
+  // Runs f(bytes), bytes being the mapped ones, all size() of them; f returns how many of their
+  // first bytes its outcome depends on. Returns 0 when the file still held those bytes after
+  // f() was done, else the error code of a read failure. A file cut short meanwhile loses
+  // pages: touching one ends f() early. A cut inside the last page leaves no fault (the system
+  // shows zero bytes up to the page's end), so the file's size is looked at again once f() is
+  // done. The bytes are in view nowhere else: f must not keep them past its return.
   // f must own nothing that needs a destructor: it may be left by a long jump. Without a
-  // mapping, f() simply runs and 0 is returned. Threads that f() starts read the mapping
+  // mapping, f() runs on no bytes and 0 is returned. Threads that f() starts read the bytes
   // through run_part.
   //
   // One guard at a time per process.
   template <class F>
   int guard(F& f) const noexcept {
-    if (empty()) {
-      f();
-      return 0;
-    }
-    return run_guarded([](void* arg) noexcept -> std::size_t { return (*static_cast<F*>(arg))(); },
-                       &f);
+    return run_guarded(
+        [](void* arg, std::span<const char> bytes) noexcept -> std::size_t {
+          return (*static_cast<F*>(arg))(bytes);
+        },
+        &f);
   }
 
  private:
-  int run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept;
+  int run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
+                  void* arg) const noexcept;
   void swap(file_mapping& other) noexcept {
     std::swap(base_, other.base_);
     std::swap(length_, other.length_);
@@ -75,7 +77,7 @@ class file_mapping {
   const char* data_ = nullptr;  // the byte at the requested offset
   std::size_t size_ = 0;
   native_handle file_{};
-  std::uint64_t offset_ = 0;  // of data() in the file
+  std::uint64_t offset_ = 0;  // of data_ in the file
 };
 
 }  // namespace remtools

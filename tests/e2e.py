@@ -467,15 +467,18 @@ def nonblocking_input(terminal):
     return out, e, p.returncode
 
 
-def cut_under(cut, digits, one_pass, preexec=None):
+def cut_under(cut, digits, one_pass, preexec=None, once_mapped=False):
     """A mapped file cut to `cut` bytes as it is read. A file of just the number and the
     modulus is read in one pass, and is cut as that pass starts; one with more after the
-    modulus is scanned first, and cut between the scan and the fold."""
+    modulus is scanned first, and cut between the scan and the fold. `once_mapped` cuts either
+    just after it is mapped, before any of it is read."""
     with tempfile.NamedTemporaryFile() as f:
         f.write(digits + (b" 7\n" if one_pass else b" 7\nrest\n"))
         f.flush()
         f.seek(0)
         when = "FAULT_TRUNCATE_ON_GUARD" if one_pass else "FAULT_TRUNCATE_ON_SEEK"
+        if once_mapped:
+            when = "FAULT_TRUNCATE_ON_MAP"
         return run(stdin=f, preexec=preexec,
                    faults={when: f.name, "FAULT_TRUNCATE_AT": str(cut(len(digits)))})
 
@@ -569,6 +572,19 @@ POSIX_HOSTILE = [
        lambda one=one: cut_under(lambda n: n // 2 // PAGE * PAGE, big, one, preexec=block_sigbus),
        b"", EIO_TEXT, 1)
       for way, one in (("one pass", True), ("two passes", False)) if CUTS_REACH_THE_PROGRAM],
+    # Cut before anything of the mapping is read, even the end that the one pass looks at
+    # first: to nothing or into the number, the read failure; just after the modulus, the
+    # file's answer.
+    *[(f"file cut to {where} once mapped, {way}{blocked}",
+       lambda one=one, cut=cut, pre=pre: cut_under(cut, big, one, preexec=pre, once_mapped=True),
+       *outcome)
+      for way, one in (("one pass", True), ("two passes", False))
+      for blocked, pre in (("", None), (", SIGBUS blocked", block_sigbus))
+      for where, cut, outcome in (
+          ("nothing", lambda n: 0, (b"", EIO_TEXT, 1)),
+          ("half the number", lambda n: n // 2 // PAGE * PAGE, (b"", EIO_TEXT, 1)),
+          ("the modulus's end", lambda n: n + 2, (b"%d\n" % mod(big.decode(), 7), b"", 0)))
+      if CUTS_REACH_THE_PROGRAM or outcome[2] == 0],
     ("SIGBUS sent while a mapped file is read", sigbus_sent_while_mapped, b"",
      # qemu-user tells of the signal that ends its guest.
      (b"", b"qemu: uncaught target signal 7 (Bus error) - core dumped\n") if WRAPPER else b"",

@@ -8,6 +8,8 @@
 //                                been scanned and before it is folded;
 //   FAULT_TRUNCATE_ON_GUARD=PATH  the same, at the first SIGBUS handler that is installed:
 //                                as a guarded read of a mapped file starts;
+//   FAULT_TRUNCATE_ON_MAP=PATH   the same, once fd 0 has first been mapped: before anything
+//                                is read from the mapping;
 //   FAULT_RESTORE_ON_FSTAT=1     after such a cut, the next fstat(2) of fd 0 first gives the
 //                                file its size back: the pages that vanished come back as zero
 //                                bytes, and only the fault itself tells of them;
@@ -15,6 +17,7 @@
 //                           as another process could while a mapped file is read.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -146,4 +149,25 @@ extern "C" int sigaction(int sig, const struct sigaction* act, struct sigaction*
     if (send) kill(getpid(), SIGBUS);
   }
   return status;
+}
+
+namespace {
+
+template <class Offset>
+void* map(const char* name, void* addr, size_t n, int prot, int flags, int fd, Offset offset) {
+  using mmap_fn = void* (*)(void*, size_t, int, int, int, Offset);
+  const auto real = reinterpret_cast<mmap_fn>(dlsym(RTLD_NEXT, name));
+  void* const p = real(addr, n, prot, flags, fd, offset);
+  if (fd == 0 && p != MAP_FAILED) cut_once("FAULT_TRUNCATE_ON_MAP");
+  return p;
+}
+
+}  // namespace
+
+extern "C" void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {
+  return map<off_t>("mmap", addr, n, prot, flags, fd, offset);
+}
+
+extern "C" void* mmap64(void* addr, size_t n, int prot, int flags, int fd, off64_t offset) {
+  return map<off64_t>("mmap64", addr, n, prot, flags, fd, offset);
 }

@@ -272,8 +272,9 @@ TEST_F(MappedFile, DigitRunsAtBothEnds) {
     remtools::input in;
     ASSERT_FALSE(in.read(src).has_value());
     ASSERT_TRUE(in.is_mapped());
-    EXPECT_EQ(in.mapped_number().leading_digits(), r.leading);
-    EXPECT_EQ(in.mapped_number().trailing_digits(), r.trailing);
+    const auto [leading, trailing] = testing_support::mapped_runs(in);
+    EXPECT_EQ(leading, r.leading);
+    EXPECT_EQ(trailing, r.trailing);
   }
 }
 
@@ -405,41 +406,53 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
       ASSERT_TRUE(in.is_mapped());
       const auto want = remtools::digit_string::classify({number.data(), number.size()});
       EXPECT_EQ(testing_support::number_bytes(in), number);
-      EXPECT_EQ(in.mapped_number().leading_digits(), want.leading_digits());
-      EXPECT_EQ(in.mapped_number().trailing_digits(), want.trailing_digits());
+      const auto [leading, trailing] = testing_support::mapped_runs(in);
+      EXPECT_EQ(leading, want.leading_digits());
+      EXPECT_EQ(trailing, want.trailing_digits());
       EXPECT_EQ(in.modulus(), 7);
     }
   }
   remtools::force_split(0, 0);
 }
 
+// How many times a second pass has run over a mapped number, through counted_methods.
+int second_passes = 0;
+
+template <std::int32_t (*over_bytes)(const remtools::digit_string&, std::int32_t) noexcept>
+std::int32_t counted(const remtools::digit_string& a, std::int32_t b) noexcept {
+  ++second_passes;
+  return over_bytes(a, b);
+}
+
+const remtools::input::method counted_methods[] = {
+    {counted<leftrem::fold_remainder>, leftrem::fold_packed, leftrem::fold_digits},
+    {counted<rightrem::weigh_remainder>, rightrem::weigh_packed, rightrem::weigh_digits}};
+
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
-// same line, the same refusal and the same position after the modulus either way.
+// same line, the same refusal and the same position after the modulus either way. A modulus may
+// end the file, with no byte after it.
 TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   const std::string digits = varied_digits(200003);
-  const std::string shapes[] = {
-      digits + " 7\n",
-      digits + "\n-2147483648",
-      "\t" + digits + " +97 \n\n",
-      digits + " 7 rest\n",
-      digits + " 7x\n",
-      "-" + digits + " 7\n",
-      digits + "5 - 7\n",
-      digits + " 0\n",
-      digits + " 99999999999\n",
-      digits + " 1 \x80\n",
-      digits.substr(0, 99) + "\n" + digits + " 7\n",
+  struct shape {
+    std::string content;
+    bool two_passes;  // the loop goes through the number's bytes after a first pass
+  } const shapes[] = {
+      {digits + " 7\n", false},      {digits + "\n-2147483648", false},
+      {digits + " 7", false},        {"\t" + digits + " +97 \n\n", false},
+      {digits + " 7 rest\n", true},  {digits + " 7x\n", false},
+      {"-" + digits + " 7\n", true}, {digits + "5 - 7\n", false},
+      {digits + " 0\n", false},      {digits + " +0", false},
+      {digits + " -", false},        {digits + " 99999999999\n", false},
+      {digits + " 1 \x80\n", true},  {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
-  const remtools::input::method methods[] = {
-      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
-      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
   for (const unsigned workers : {1u, 7u}) {
     remtools::force_split(workers, 16 << 10);
-    for (const std::string& content : shapes) {
-      for (const auto& method : methods) {
+    for (const shape& sh : shapes) {
+      const std::string& content = sh.content;
+      for (const auto& method : counted_methods) {
         SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
                      content.substr(content.size() - 12) + ", method " +
-                     std::to_string(&method - methods));
+                     std::to_string(&method - counted_methods));
         write_file(content);
         remtools::handle_source two_src(fd());
         remtools::input two;
@@ -452,7 +465,11 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         remtools::handle_source one_src(fd());
         remtools::input one;
         std::int32_t one_r = -1;
+        second_passes = 0;
         const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+        if (maps_files()) {
+          EXPECT_EQ(second_passes != 0, sh.two_passes);
+        }
         ASSERT_EQ(one_f.has_value(), two_f.has_value());
         if (one_f) {
           EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
@@ -496,6 +513,175 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
     }
   }
   remtools::force_split(0, 0);
+}
+
+// A file's own source, but `change` alters the file once it has first been mapped, before any
+// of the mapping is read, as another process could at that moment.
+template <class Change>
+class changed_once_mapped final : public remtools::byte_source {
+ public:
+  changed_once_mapped(remtools::native_handle h, Change change) : src_(h), change_(change) {}
+  remtools::read_result read(char* p, std::size_t n) noexcept override { return src_.read(p, n); }
+  std::size_t remaining_hint() noexcept override { return src_.remaining_hint(); }
+  remtools::file_mapping map_remaining() noexcept override {
+    remtools::file_mapping m = src_.map_remaining();
+    if (!m.empty() && !changed_) {
+      changed_ = true;
+      change_();
+    }
+    return m;
+  }
+  void reposition(std::int64_t delta) noexcept override { src_.reposition(delta); }
+
+ private:
+  remtools::handle_source src_;
+  Change change_;
+  bool changed_ = false;
+};
+
+// Cut once mapped, before anything is read, the end that the one pass looks at first included:
+// into the number, or where its last page shows zero bytes for it or for the modulus, the read
+// failure; just after the modulus, the file's answer, as a read of the file as cut gives it.
+TEST_F(MappedFile, CutShortOnceMapped) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::size_t n = 256 * page + 2000;  // the number ends inside a page
+  const std::string digits = varied_digits(n);
+  const remtools::input::method methods[] = {
+      {byte_sum, not_packed, nullptr},
+      {leftrem::fold_remainder, leftrem::fold_packed, leftrem::fold_digits},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, rightrem::weigh_digits}};
+  struct cut_case {
+    std::size_t at;
+    bool answers;  // the number and the modulus are left whole
+  } cuts[] = {
+      {0, false}, {n / 2 / page * page, false}, {n - 100, false}, {n + 1, false}, {n + 2, true}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const std::string& content : {digits + " 7\n", digits + " 7\nrest\n"}) {
+      for (const cut_case& cut : cuts) {
+        for (const auto& method : methods) {
+          SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(content.size()) +
+                       " bytes cut to " + std::to_string(cut.at) + ", method " +
+                       std::to_string(&method - methods));
+          std::int32_t want_r = -1;
+          std::size_t want_position = 0;
+          if (cut.answers) {
+            write_file(content.substr(0, cut.at));
+            remtools::handle_source src(fd());
+            remtools::input in;
+            ASSERT_FALSE(in.read(src).has_value());
+            ASSERT_FALSE(in.run(method, want_r).has_value());
+            want_position = position();
+          }
+          write_file(content);
+          auto cut_file = [&] { ASSERT_TRUE(file_.truncate(cut.at)); };
+          changed_once_mapped<decltype(cut_file)> src(fd(), cut_file);
+          remtools::input in;
+          std::int32_t r = -1;
+          const auto f = in.read_and_run(src, method, r);
+          if (cut.answers) {
+            ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+            EXPECT_EQ(r, want_r);
+            EXPECT_EQ(position(), want_position);
+          } else {
+            ASSERT_TRUE(f.has_value());
+            EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+          }
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
+// The file that cut_first cuts, and the size it leaves, as a one pass's loop starts.
+testing_support::temp_file* file_to_cut = nullptr;
+std::size_t cut_to = 0;
+
+template <std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept>
+std::optional<std::int32_t> cut_first(std::span<const char> a, std::int32_t b) noexcept {
+  if (file_to_cut != nullptr && !file_to_cut->truncate(cut_to)) ADD_FAILURE() << "no cut";
+  file_to_cut = nullptr;
+  return over_digits(a, b);
+}
+
+// Cut as the one pass's loop starts, the modulus already read from the file's end: zero bytes
+// in place of the number's end send the file to the two passes, which fail; in place of the
+// modulus alone, only the look at the file's size once the loop is done tells; a cut just after
+// the modulus leaves the answer.
+TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::size_t n = 256 * page + 2000;  // the number ends inside a page
+  const std::string digits = varied_digits(n);
+  const std::int32_t want = leftrem::fold_bytes({digits.data(), digits.size()}, 7);
+  const remtools::input::method methods[] = {
+      {leftrem::fold_remainder, leftrem::fold_packed, cut_first<leftrem::fold_digits>},
+      {rightrem::weigh_remainder, rightrem::weigh_packed, cut_first<rightrem::weigh_digits>}};
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const std::size_t cut : {std::size_t{0}, n - 100, n + 1, n + 2}) {
+      for (const auto& method : methods) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, cut to " + std::to_string(cut) +
+                     ", method " + std::to_string(&method - methods));
+        write_file(digits + " 7\n");
+        file_to_cut = &file_;
+        cut_to = cut;
+        remtools::handle_source src(fd());
+        remtools::input in;
+        std::int32_t r = -1;
+        const auto f = in.read_and_run(src, method, r);
+        EXPECT_EQ(file_to_cut, nullptr);
+        file_to_cut = nullptr;
+        if (cut == n + 2) {
+          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+          EXPECT_EQ(r, want);
+          EXPECT_EQ(position(), n + 2);
+        } else {
+          ASSERT_TRUE(f.has_value());
+          EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
+// A file whose modulus ran to its end when it was mapped, and that grows before the end is
+// looked at: the modulus goes on into what was added, as the two passes read it.
+TEST_F(MappedFile, GrownOnceMapped) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::string digits = varied_digits(200003);
+  const std::string added[] = {"3\n", " 9\n", "x", "0000000000"};
+  for (const std::string& more : added) {
+    for (const auto& method : counted_methods) {
+      SCOPED_TRACE("adding " + more + ", method " + std::to_string(&method - counted_methods));
+      auto grow = [&] {
+        ASSERT_TRUE(file_.seek(digits.size() + 2));
+        ASSERT_TRUE(file_.write(more));
+        ASSERT_TRUE(file_.seek(0));
+      };
+      write_file(digits + " 7");
+      changed_once_mapped<decltype(grow)> two_src(fd(), grow);
+      remtools::input two;
+      std::int32_t two_r = -1;
+      std::optional<failure> two_f = two.read(two_src);
+      if (!two_f) two_f = two.run(method, two_r);
+      const std::size_t two_position = position();
+
+      write_file(digits + " 7");
+      changed_once_mapped<decltype(grow)> one_src(fd(), grow);
+      remtools::input one;
+      std::int32_t one_r = -1;
+      const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+      ASSERT_EQ(one_f.has_value(), two_f.has_value());
+      if (one_f) {
+        EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
+      } else {
+        EXPECT_EQ(one_r, two_r);
+        EXPECT_EQ(position(), two_position);
+      }
+    }
+  }
 }
 
 #if defined(__linux__)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "common/input.hpp"
 #include "common/packed.hpp"
@@ -22,10 +23,26 @@ inline std::string bytes_of(const remtools::packed_number& a) {
   return s;
 }
 
-// The number that `in` has read, as its bytes, whichever form it is kept in.
+// The number that `in` has read, as its bytes, whichever form it is kept in; a mapped number
+// whose file was cut short gives none.
 inline std::string number_bytes(const remtools::input& in) {
-  if (in.is_mapped()) return {in.mapped_number().bytes().data(), in.mapped_number().size()};
-  return bytes_of(in.packed());
+  if (!in.is_mapped()) return bytes_of(in.packed());
+  std::string s;
+  auto copy = [&](const remtools::digit_string& a) noexcept {
+    s.assign(a.bytes().data(), a.size());
+  };
+  if (in.over_mapped_number(copy)) return {};
+  return s;
+}
+
+// The runs of digits at both ends of a mapped number, as the reader counted them.
+inline std::pair<std::size_t, std::size_t> mapped_runs(const remtools::input& in) {
+  std::pair<std::size_t, std::size_t> runs{};
+  auto count = [&](const remtools::digit_string& a) noexcept {
+    runs = {a.leading_digits(), a.trailing_digits()};
+  };
+  in.over_mapped_number(count);
+  return runs;
 }
 
 }  // namespace testing_support

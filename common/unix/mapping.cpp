@@ -92,7 +92,12 @@ void file_mapping::release(const char* p, std::size_t n) noexcept {
   if (from < to) unix_side::drop_pages(reinterpret_cast<void*>(from), to - from);
 }
 
-int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {
+int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
+                              void* arg) const noexcept {
+  if (empty()) {
+    fn(arg, {});
+    return 0;
+  }
   struct sigaction action = {};
   action.sa_sigaction = on_bus_error;
   action.sa_flags = SA_SIGINFO;
@@ -113,7 +118,7 @@ int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) cons
     guard_lo = reinterpret_cast<std::uintptr_t>(base_);
     guard_hi = reinterpret_cast<std::uintptr_t>(base_) + length_;
     part_jump = &jump;
-    used = fn(arg);
+    used = fn(arg, {data_, size_});
     completed = true;
   }
   part_jump = nullptr;

@@ -3,7 +3,7 @@
 namespace remtools {
 
 // This side maps no files (see handle_source::map_remaining): every file_mapping stays empty,
-// and guard() runs f without one.
+// and guard() runs f on no bytes.
 file_mapping::file_mapping(native_handle, std::uint64_t, std::size_t) noexcept {}
 
 file_mapping::~file_mapping() = default;
@@ -15,8 +15,9 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
 
 void file_mapping::release(const char*, std::size_t) noexcept {}
 
-int file_mapping::run_guarded(std::size_t (*fn)(void*) noexcept, void* arg) const noexcept {
-  fn(arg);
+int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
+                              void* arg) const noexcept {
+  fn(arg, {});
   return 0;
 }
 
