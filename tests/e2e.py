@@ -586,6 +586,12 @@ elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space
     HOSTILE.append(("a packed store of 0.75 of a data-size limit",
                     lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA),
                     b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
+    # Past the smaller step the store grows again, from where that step ended.
+    REGROWN_SIZE = DATA_LIMIT * 4 // 5 * 19 // 8
+    HOSTILE.append(("a packed store of 0.8 of a data-size limit, grown past a smaller step",
+                    lambda: under_address_limit(DATA_LIMIT, REGROWN_SIZE,
+                                                kind=resource.RLIMIT_DATA),
+                    b"%d\n" % repeated_mod("1234567890", REGROWN_SIZE, 7), b"", 0))
 
 # A mapped number long enough to be split over the CPUs that the process may use: the same line
 # on one CPU and on several, and a cut while the threads read it is still the read failure.
