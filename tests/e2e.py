@@ -519,13 +519,19 @@ def repeated_mod(block, size, m):
     return (whole * pow(10, r, m) + value(block[:r])) % m
 
 
-def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS):
+def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS,
+                        address_cap=None):
     """A number of `size` bytes of `pattern` repeated, through a pipe, under an address-space
-    limit (or another limit of that kind)."""
+    limit (or another limit of that kind), and under `address_cap` bytes of address space."""
     block = pattern.encode() * (1_000_000 // len(pattern))
     chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
-    out = run_fed(chunks, preexec=lambda: resource.setrlimit(kind, (limit, limit)))
-    return out
+
+    def limits():
+        if address_cap is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_cap, address_cap))
+        resource.setrlimit(kind, (limit, limit))
+
+    return run_fed(chunks, preexec=limits)
 
 
 # Refusals that come at once, on every system.
@@ -585,6 +591,12 @@ elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space
     DATA_SIZE = DATA_LIMIT * 3 // 4 * 19 // 8
     HOSTILE.append(("a packed store of 0.75 of a data-size limit",
                     lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA),
+                    b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
+    # An address-space limit far above it must leave the data-size limit in force: where a
+    # reservation took nearly all the address space, the system could let a step past it.
+    HOSTILE.append(("a packed store of 0.75 of a data-size limit under 64 GiB of address space",
+                    lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA,
+                                                address_cap=64 << 30),
                     b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
     # Past the smaller step the store grows again, from where that step ended.
     REGROWN_SIZE = DATA_LIMIT * 4 // 5 * 19 // 8
