@@ -522,13 +522,16 @@ def repeated_mod(block, size, m):
 def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS,
                         address_cap=None):
     """A number of `size` bytes of `pattern` repeated, through a pipe, under an address-space
-    limit (or another limit of that kind), and under `address_cap` bytes of address space."""
+    limit (or another limit of that kind), and under `address_cap` bytes of address space or
+    the lower limit already set."""
     block = pattern.encode() * (1_000_000 // len(pattern))
     chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
 
     def limits():
         if address_cap is not None:
-            resource.setrlimit(resource.RLIMIT_AS, (address_cap, address_cap))
+            hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+            cap = address_cap if hard == resource.RLIM_INFINITY else min(address_cap, hard)
+            resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
         resource.setrlimit(kind, (limit, limit))
 
     return run_fed(chunks, preexec=limits)
