@@ -11,7 +11,9 @@ namespace remtools::address_space {
 std::size_t page_size() noexcept;
 
 // The most address space worth reserving for one number: more than memory could ever fill
-// costs nothing on POSIX, and time on Windows, where it is bounded by the commit limit.
+// costs nothing on POSIX, and time on Windows, where it is bounded by the commit limit. Under
+// a limit on the process's address space, POSIX gets what leaves the rest of the process room,
+// found by trying reservations.
 std::size_t widest_reservation() noexcept;
 
 // `size` bytes of inaccessible address space, or nullptr where the system refuses them.

@@ -540,13 +540,22 @@ def repeated_mod(block, size, m):
     return (whole * pow(10, r, m) + value(block[:r])) % m
 
 
-def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS):
+def under_address_limit(limit, size, pattern="1234567890", kind=resource.RLIMIT_AS,
+                        address_cap=None):
     """A number of `size` bytes of `pattern` repeated, through a pipe, under an address-space
-    limit (or another limit of that kind)."""
+    limit (or another limit of that kind), and under `address_cap` bytes of address space or
+    the lower limit already set."""
     block = pattern.encode() * (1_000_000 // len(pattern))
     chunks = [block] * (size // len(block)) + [block[: size % len(block)], b" 7\n"]
-    out = run_fed(chunks, preexec=lambda: resource.setrlimit(kind, (limit, limit)))
-    return out
+
+    def limits():
+        if address_cap is not None:
+            hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+            cap = address_cap if hard == resource.RLIM_INFINITY else min(address_cap, hard)
+            resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+        resource.setrlimit(kind, (limit, limit))
+
+    return run_fed(chunks, preexec=limits)
 
 
 # Refusals that come at once, on every system.
@@ -620,6 +629,18 @@ elif not SANITIZED and not WINDOWS:  # the sanitizers reserve more address space
     HOSTILE.append(("a packed store of 0.75 of a data-size limit",
                     lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA),
                     b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
+    # An address-space limit far above it must leave the data-size limit in force: where a
+    # reservation took nearly all the address space, the system could let a step past it.
+    HOSTILE.append(("a packed store of 0.75 of a data-size limit under 64 GiB of address space",
+                    lambda: under_address_limit(DATA_LIMIT, DATA_SIZE, kind=resource.RLIMIT_DATA,
+                                                address_cap=64 << 30),
+                    b"%d\n" % repeated_mod("1234567890", DATA_SIZE, 7), b"", 0))
+    # Past the smaller step the store grows again, from where that step ended.
+    REGROWN_SIZE = DATA_LIMIT * 4 // 5 * 19 // 8
+    HOSTILE.append(("a packed store of 0.8 of a data-size limit, grown past a smaller step",
+                    lambda: under_address_limit(DATA_LIMIT, REGROWN_SIZE,
+                                                kind=resource.RLIMIT_DATA),
+                    b"%d\n" % repeated_mod("1234567890", REGROWN_SIZE, 7), b"", 0))
 
 # A mapped number long enough to be split over the CPUs that the process may use: the same line
 # on one CPU and on several, and a cut while the threads read it is still the read failure.
