@@ -223,7 +223,10 @@ TEST(Kernels, NonDigitAtEveryPosition) {
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
-// meets the kernels' strides somewhere: the same results at every thread count.
+// meets the kernels' strides somewhere: the same results at every thread count. Past 32 workers
+// the cap on parts takes over from the count of workers; the longest number, split into parts of
+// at least 512 bytes, holds more than the cap for every program and form, and a part never holds
+// fewer than one unit, as with the usual least part.
 TEST(Kernels, SameAtEveryThreadCount) {
   std::mt19937_64 rng(3);
   const std::string digits = testing_support::random_digits(rng, 123457);
@@ -232,13 +235,62 @@ TEST(Kernels, SameAtEveryThreadCount) {
     numbers.push_back(digits);
     numbers.back()[at] = '-';
   }
-  for (const unsigned workers : {1u, 2u, 3u, 7u}) {
-    SCOPED_TRACE(std::to_string(workers) + " workers");
-    remtools::force_split(workers, 4096);
-    for (const std::string& s : numbers) {
-      for (const std::int32_t b : {7, 999999937, 2147483647, INT32_MIN})
-        expect_consistent(s, b);
+  const std::string longest = testing_support::random_digits(rng, 150001);
+  ASSERT_GT(longest.size() / 512, remtools::most_parts);
+  std::vector<std::string> longest_numbers = {longest};
+  for (const std::size_t at : {std::size_t{0}, std::size_t{75000}, longest.size() - 1}) {
+    longest_numbers.push_back(longest);
+    longest_numbers.back()[at] = ':';
+  }
+  const struct {
+    unsigned workers;
+    std::size_t least;
+    bool longest_only;  // the others split into fewer parts than the cap
+  } splits[] = {{1, 4096, false}, {2, 4096, false}, {3, 4096, false},
+                {7, 4096, false}, {64, 512, true},  {300, 512, true}};
+  for (const auto& split : splits) {
+    SCOPED_TRACE(std::to_string(split.workers) + " workers");
+    remtools::force_split(split.workers, split.least);
+    for (const auto* list : {&numbers, &longest_numbers}) {
+      if (split.longest_only && list == &numbers) continue;
+      for (const std::string& s : *list) {
+        for (const std::int32_t b : {7, 999999937, 2147483647, INT32_MIN})
+          expect_consistent(s, b);
+      }
     }
+  }
+  remtools::force_split(0, 0);
+}
+
+// The parts of a split: parts_per_worker for each worker, each at least the least part, and never
+// more than most_parts, which machines of 33 CPUs or more reach.
+TEST(Split, PartsUpToTheCap) {
+  constexpr std::uint64_t mib = 1 << 20;
+  const struct {
+    unsigned workers;
+    std::size_t least;  // 0: the usual 4 MiB
+    std::uint64_t bytes;
+    std::size_t parts;
+  } cases[] = {
+      {1, 4096, 1 << 30, 1},
+      {2, 4096, 4095, 1},
+      {2, 4096, 8192, 2},
+      {7, 4096, mib, 56},
+      {7, 4096, 10 * 4096 + 4095, 10},
+      {32, 4096, 1 << 30, 256},
+      {33, 4096, 1 << 30, 256},
+      {64, 4096, 1 << 30, 256},
+      {300, 4096, 1 << 30, 256},
+      {300, 4096, 255 * 4096, 255},
+      {64, 0, 40 * mib, 10},
+      {64, 0, 1024 * mib, 256},
+      {300, 0, 8192 * mib, 256},
+      {4000000000u, 1, 1ull << 40, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.bytes) + " bytes");
+    remtools::force_split(c.workers, c.least);
+    EXPECT_EQ(remtools::split_parts(c.bytes), c.parts);
   }
   remtools::force_split(0, 0);
 }
