@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/builtins.hpp"
@@ -14,6 +16,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "leftrem/fold.hpp"
+#include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
 #include "support.hpp"
 
@@ -220,10 +223,280 @@ TEST(Kernels, NonDigitAtEveryPosition) {
   }
 }
 
+// ---- Inputs that drive each fold to the bound its reductions rely on
+
+// The step of the reducer: x less floor(x M / 2^64) m, M = floor((2^64 - 1) / m), in [0, 2m).
+std::uint64_t barrett_step(std::uint64_t x, std::uint32_t m) {
+  return x - testing_support::exact_mul_high(x, UINT64_MAX / m) * m;
+}
+
+std::uint64_t power_of_ten(unsigned digits) {
+  std::uint64_t p = 1;
+  for (unsigned i = 0; i < digits; ++i)
+    p *= 10;
+  return p;
+}
+
+// Groups of `digits` digits for one Horner chain, each step of which multiplies by
+// 10^exponent mod m: `steps` groups, each below 10^digits.
+struct chain {
+  std::uint32_t m;
+  unsigned digits;
+  std::uint64_t exponent;
+
+  std::uint64_t base() const { return testing_support::exact_pow10_mod(exponent, m); }
+  std::uint64_t groups_below() const { return power_of_ten(digits); }
+
+  // Each group the one that leaves the largest value in a chain kept below 2m by barrett_step
+  // alone, from `start`: the last x of one of the quotients below the top of the step's range.
+  // Once the step's range reaches 2^64, the largest groups.
+  std::vector<std::uint64_t> climbing_lazily(std::size_t steps, std::uint64_t start = 0) const {
+    const std::uint64_t b = base();
+    const std::uint64_t top_group = groups_below() - 1;
+    const std::uint64_t inverse = UINT64_MAX / m;
+    auto quotient = [&](std::uint64_t x) { return testing_support::exact_mul_high(x, inverse); };
+    std::vector<std::uint64_t> g;
+    std::uint64_t acc = start;
+    bool past = false;
+    for (std::size_t k = 0; k < steps; ++k) {
+      const std::uint64_t lo = acc * b;  // below 2^63
+      if (past || lo > UINT64_MAX - top_group) {
+        past = true;
+        g.push_back(top_group);
+        continue;
+      }
+      const std::uint64_t top = lo + top_group;
+      std::uint64_t best = top;
+      const std::uint64_t q_top = quotient(top);
+      for (std::uint64_t q = q_top; q + 3 > q_top && q > 0; --q) {
+        // The least x with quotient q lies in [q m, (q + 1) m].
+        std::uint64_t from = q * m;
+        std::uint64_t to = from > top - m ? top : from + m;
+        while (from < to) {
+          const std::uint64_t mid = from + (to - from) / 2;
+          if (quotient(mid) >= q) {
+            to = mid;
+          } else {
+            from = mid + 1;
+          }
+        }
+        if (from > lo && barrett_step(from - 1, m) > barrett_step(best, m)) best = from - 1;
+      }
+      g.push_back(best - lo);
+      acc = barrett_step(best, m);
+    }
+    return g;
+  }
+
+  // Each group the largest that leaves the chain's value at r mod m.
+  std::vector<std::uint64_t> running_at(std::uint64_t r, std::size_t steps) const {
+    const std::uint64_t b = base();
+    std::vector<std::uint64_t> g;
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < steps; ++k) {
+      const std::uint64_t least = (r + m - value * b % m) % m;
+      g.push_back(least + (groups_below() - 1 - least) / m * m);
+      value = r;
+    }
+    return g;
+  }
+
+  // For groups below m: each group one that makes the next step's product, value * base, t mod m
+  // or the nearest below t that a group reaches; the last group the largest.
+  std::vector<std::uint64_t> product_at(std::uint64_t t, std::size_t steps) const {
+    const std::uint64_t b = base();
+    const std::uint64_t b_inverse = inverse_mod(b);
+    std::vector<std::uint64_t> g;
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k + 1 < steps; ++k) {
+      std::uint64_t group = m;
+      for (std::uint64_t d = 0; group >= groups_below(); ++d) {
+        if (d == 100000) {
+          ADD_FAILURE() << "no group reaches near " << t << " mod " << m;
+          return g;
+        }
+        const std::uint64_t value_wanted = (t + m - d % m) % m * b_inverse % m;
+        group = (value_wanted + m - value * b % m) % m;
+      }
+      g.push_back(group);
+      value = (value * b + group) % m;
+    }
+    g.push_back(groups_below() - 1);
+    return g;
+  }
+
+  std::uint64_t inverse_mod(std::uint64_t a) const {  // a and m coprime
+    std::int64_t r0 = m, r1 = static_cast<std::int64_t>(a), s0 = 0, s1 = 1;
+    while (r1 != 0) {
+      const std::int64_t q = r0 / r1;
+      std::tie(r0, r1) = std::make_pair(r1, r0 - q * r1);
+      std::tie(s0, s1) = std::make_pair(s1, s0 - q * s1);
+    }
+    EXPECT_EQ(r0, 1) << a << " has no inverse mod " << m;
+    return static_cast<std::uint64_t>((s0 % std::int64_t{m} + m) % m);
+  }
+};
+
+std::string in_digits(const std::vector<std::uint64_t>& groups, unsigned digits) {
+  std::string s;
+  for (const std::uint64_t g : groups) {
+    const std::string v = std::to_string(g);
+    s += std::string(digits - v.size(), '0') + v;
+  }
+  return s;
+}
+
+std::string repeated(const std::string& s, std::size_t times) {
+  std::string r;
+  for (std::size_t i = 0; i < times; ++i)
+    r += s;
+  return r;
+}
+
+// leftrem's packed words: 64 words in 8 blocks, so 8 chains of 8 words, each the same.
+std::string as_words(const std::vector<std::uint64_t>& eight) {
+  return repeated(in_digits(eight, 19), 8);
+}
+
+// leftrem's groups of 16 digits: 4096 digits, 8 chains of 32 groups, each the same.
+std::string as_groups(const std::vector<std::uint64_t>& thirty_two) {
+  return repeated(in_digits(thirty_two, 16), 8);
+}
+
+// leftrem's chains of lanes.hpp: block k all of group k, so all 32 chains alike.
+std::string as_lanes(const std::vector<std::uint64_t>& groups) {
+  std::string s;
+  for (const std::uint64_t g : groups)
+    s += repeated(in_digits({g}, 8), leftrem::chain_count);
+  return s;
+}
+
+// rightrem's packed words: 64 words, one block of the word sums, whose weights are
+// 10^(19 (63 - i)) mod m; random but for the last, which weighs 1 and makes the low half of the
+// 128-bit sum 2^64 - 1.
+std::string word_sum_at_its_low_top(std::uint32_t m) {
+  std::mt19937_64 rng(m);
+  std::vector<std::uint64_t> w(64), weight(64);
+  for (std::size_t i = 0; i < 64; ++i)
+    weight[i] = testing_support::exact_pow10_mod(19 * (63 - i), m);
+  for (;;) {
+    std::uint64_t low = 0;
+    for (std::size_t i = 0; i < 63; ++i) {
+      w[i] = rng() % power_of_ten(19);
+      low += w[i] * weight[i];  // wraps on purpose: the low half
+    }
+    w[63] = UINT64_MAX - low;
+    if (w[63] < power_of_ten(19)) break;
+  }
+  return in_digits(w, 19);
+}
+
+// 10^exponent mod m, and (2^64 - 1) mod m, the most that a lazy step may leave above m, near m.
+bool base_near_m(std::uint64_t exponent, std::uint32_t m) {
+  return testing_support::exact_pow10_mod(exponent, m) >= m / 100 * 99 &&
+         UINT64_MAX % m >= m / 10 * 9;
+}
+
+// Above 2^31 - 10^8, and a power of ten has an inverse mod m.
+bool near_the_top_coprime_to_ten(std::uint32_t m) {
+  return m > 2147483648u - 100000000 && m % 2 != 0 && m % 5 != 0;
+}
+
+// leftrem's packed words in two parts of 36: in each, 32 words of nines through the chains, then
+// 4 words through one chain from the chains' value.
+std::string words_after_the_chains_of_a_part(std::uint32_t m) {
+  const std::string chains(32 * 19, '9');
+  const std::uint64_t r = testing_support::exact_mod(chains, m);
+  const std::string part = chains + in_digits(chain{m, 19, 19}.climbing_lazily(4, r), 19);
+  return part + part;
+}
+
+std::uint64_t digit_weight_sum(std::uint32_t m) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t j = 0; j < 64; ++j)
+    sum += testing_support::exact_pow10_mod(8 * j, m);
+  return sum;
+}
+
+// For each stated bound: the moduli that reach it (the first two found from 2^31 - 1 down), and
+// the digits that drive the values of the fold's steps to it, through every kernel, the packed
+// form and the one pass, against the plain loops and exact arithmetic, with either sign.
+TEST(Kernels, AtTheBoundOfEachFold) {
+  const struct {
+    const char* bound;
+    bool (*reaches)(std::uint32_t m);
+    std::string (*digits)(std::uint32_t m);
+    unsigned parts = 1;  // the halves of the number, where 2, as two parts of a split
+  } table[] = {
+      // fold_words: a chain below m, so acc * (10^19 mod m) + word < 2^62 + 10^19. Below 2m, as
+      // a lazy step leaves it, the words that carry it upwards pass 2^64.
+      {"packed words, a chain carried up by lazy steps",
+       [](std::uint32_t m) { return base_near_m(19, m); },
+       [](std::uint32_t m) {
+         return as_words(chain{m, 19, 19}.climbing_lazily(8));
+       }},
+      {"packed words, the chain at m - 1 and the largest words after it",
+       [](std::uint32_t m) { return base_near_m(19, m); },
+       [](std::uint32_t m) {
+         return as_words(chain{m, 19, 19}.running_at(m - 1, 8));
+       }},
+      // The same for the words after a part's chains.
+      {"packed words in two parts, the last words of each carried up by lazy steps",
+       [](std::uint32_t m) { return base_near_m(19, m); }, words_after_the_chains_of_a_part, 2},
+      // fold_digit_groups: chains below 2m, so acc * (10^16 mod m) + group < 2^63 + 10^16.
+      {"groups of sixteen digits, chains at their lazy top",
+       [](std::uint32_t m) { return base_near_m(16, m); },
+       [](std::uint32_t m) {
+         return as_groups(chain{m, 16, 16}.climbing_lazily(32));
+       }},
+      // The chains of lanes.hpp: |a| < 2^31, from a product reduced to within m/2 and a group
+      // below 10^8; above 2^31 - 10^8, a product reduced into [0, m) and a group pass 2^31.
+      // 4096 below m: the quotient's estimate is within 2^-21 of the product over m, so that a
+      // remainder nearer m may come out just below 0 instead.
+      {"chains of eight-digit groups, the product's remainder near m", near_the_top_coprime_to_ten,
+       [](std::uint32_t m) {
+         return as_lanes(chain{m, 8, 256}.product_at(m - 4096, 8));
+       }},
+      {"chains of eight-digit groups, the product's remainder near m/2",
+       near_the_top_coprime_to_ten,
+       [](std::uint32_t m) {
+         return as_lanes(chain{m, 8, 256}.product_at(m / 2, 8));
+       }},
+      // weigh_word_block: a 128-bit sum in two words, each reduced before they are combined; the
+      // low word at its top, which the high word's share passes 2^64 if added to it unreduced.
+      {"rightrem's word sums, the low half at 2^64 - 1",
+       [](std::uint32_t m) { return m % 2 != 0; },  // 2^64 mod m is not 0
+       word_sum_at_its_low_top},
+      // The block sums of 512 digits: 64 * (10^8 - 1) * (weights below m) < 2^64.
+      {"rightrem's digit block sums, all nines on the largest weights",
+       [](std::uint32_t m) { return digit_weight_sum(m) >= 39ull * m; },
+       [](std::uint32_t) { return std::string(1024, '9'); }},
+  };
+  for (const auto& row : table) {
+    std::vector<std::uint32_t> moduli;
+    for (std::uint32_t m = 2147483647; moduli.size() < 2 && m > 2000000000; --m) {
+      if (row.reaches(m)) moduli.push_back(m);
+    }
+    ASSERT_EQ(moduli.size(), 2u) << row.bound;
+    for (const std::uint32_t m : moduli) {
+      const std::string digits = row.digits(m);
+      if (row.parts == 2) remtools::force_split(2, digits.size() / 2);
+      for (const std::int32_t b : {static_cast<std::int32_t>(m), -static_cast<std::int32_t>(m)}) {
+        SCOPED_TRACE(std::string(row.bound) + ", mod " + std::to_string(b));
+        expect_consistent(digits, b);
+      }
+      remtools::force_split(0, 0);
+    }
+  }
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
-// meets the kernels' strides somewhere: the same results at every thread count.
+// meets the kernels' strides somewhere: the same results at every thread count. Past 32 workers
+// the cap on parts takes over from the count of workers; the longest number, split into parts of
+// at least 512 bytes, holds more than the cap for every program and form, and a part never holds
+// fewer than one unit, as with the usual least part.
 TEST(Kernels, SameAtEveryThreadCount) {
   std::mt19937_64 rng(3);
   const std::string digits = testing_support::random_digits(rng, 123457);
@@ -232,13 +505,62 @@ TEST(Kernels, SameAtEveryThreadCount) {
     numbers.push_back(digits);
     numbers.back()[at] = '-';
   }
-  for (const unsigned workers : {1u, 2u, 3u, 7u}) {
-    SCOPED_TRACE(std::to_string(workers) + " workers");
-    remtools::force_split(workers, 4096);
-    for (const std::string& s : numbers) {
-      for (const std::int32_t b : {7, 999999937, 2147483647, INT32_MIN})
-        expect_consistent(s, b);
+  const std::string longest = testing_support::random_digits(rng, 150001);
+  ASSERT_GT(longest.size() / 512, remtools::most_parts);
+  std::vector<std::string> longest_numbers = {longest};
+  for (const std::size_t at : {std::size_t{0}, std::size_t{75000}, longest.size() - 1}) {
+    longest_numbers.push_back(longest);
+    longest_numbers.back()[at] = ':';
+  }
+  const struct {
+    unsigned workers;
+    std::size_t least;
+    bool longest_only;  // the others split into fewer parts than the cap
+  } splits[] = {{1, 4096, false}, {2, 4096, false}, {3, 4096, false},
+                {7, 4096, false}, {64, 512, true},  {300, 512, true}};
+  for (const auto& split : splits) {
+    SCOPED_TRACE(std::to_string(split.workers) + " workers");
+    remtools::force_split(split.workers, split.least);
+    for (const auto* list : {&numbers, &longest_numbers}) {
+      if (split.longest_only && list == &numbers) continue;
+      for (const std::string& s : *list) {
+        for (const std::int32_t b : {7, 999999937, 2147483647, INT32_MIN})
+          expect_consistent(s, b);
+      }
     }
+  }
+  remtools::force_split(0, 0);
+}
+
+// The parts of a split: parts_per_worker for each worker, each at least the least part, and never
+// more than most_parts, which machines of 33 CPUs or more reach.
+TEST(Split, PartsUpToTheCap) {
+  constexpr std::uint64_t mib = 1 << 20;
+  const struct {
+    unsigned workers;
+    std::size_t least;  // 0: the usual 4 MiB
+    std::uint64_t bytes;
+    std::size_t parts;
+  } cases[] = {
+      {1, 4096, 1 << 30, 1},
+      {2, 4096, 4095, 1},
+      {2, 4096, 8192, 2},
+      {7, 4096, mib, 56},
+      {7, 4096, 10 * 4096 + 4095, 10},
+      {32, 4096, 1 << 30, 256},
+      {33, 4096, 1 << 30, 256},
+      {64, 4096, 1 << 30, 256},
+      {300, 4096, 1 << 30, 256},
+      {300, 4096, 255 * 4096, 255},
+      {64, 0, 40 * mib, 10},
+      {64, 0, 1024 * mib, 256},
+      {300, 0, 8192 * mib, 256},
+      {4000000000u, 1, 1ull << 40, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.bytes) + " bytes");
+    remtools::force_split(c.workers, c.least);
+    EXPECT_EQ(remtools::split_parts(c.bytes), c.parts);
   }
   remtools::force_split(0, 0);
 }
