@@ -203,7 +203,8 @@ big_rem = b"%d\n" % mod(number[:2_000_000], 999999937)
 check("small file leaves the rest unread", *file_then_rest(b"100 7\nrest\n"), b"2\n\nrest\n", b"", 0)
 check("small file, modulus ends at a letter", *file_then_rest(b"100 7x y"), b"2\nx y", b"", 0)
 # A refused token stops at the 40th byte of its excerpt, which is the last one taken: the 41st
-# and whatever follows it are left, the space after a token of exactly 40 bytes too.
+# and whatever follows it are left, the space after a token of exactly 40 bytes too. A longer
+# token's excerpt is marked as cut.
 for what, token, at in (("invalid", b"y" * 50, 40), ("invalid", b"y" * 41, 40),
                         ("invalid", b"y" * 40, 40), ("out of range", b"-" + b"9" * 45, 40)):
     for name, head in (("small file", b"17 "), ("mapped file", b" " + big + b"\n")):
@@ -211,7 +212,7 @@ for what, token, at in (("invalid", b"y" * 50, 40), ("invalid", b"y" * 41, 40),
         check(f"{name}, {what} token of {len(token)} bytes leaves the rest unread",
               *file_then_rest(head + token + b" rest\n"), token[at:] + b" rest\n",
               err(f"{'invalid modulus' if what == 'invalid' else 'modulus out of range'}: "
-                  f"{excerpt}"), 1)
+                  f"{excerpt}{'...' if len(token) > at else ''}"), 1)
 check("mapped file leaves the rest unread", *file_then_rest(b" " + big + b" 999999937\nrest"),
       big_rem + b"\nrest", b"", 0)
 check("mapped file from its offset", *file_then_rest(b"x" * 5000 + big + b" 999999937", 5000),
