@@ -204,13 +204,14 @@ check("small file leaves the rest unread", *file_then_rest(b"100 7\nrest\n"), b"
 check("small file, modulus ends at a letter", *file_then_rest(b"100 7x y"), b"2\nx y", b"", 0)
 # A refused token stops at the 40th byte of its excerpt, which is the last one taken: the 41st
 # and whatever follows it are left, the space after a token of exactly 40 bytes too. A longer
-# token's excerpt is marked as cut.
+# token's excerpt is marked as cut. The rest ends in no newline: on Windows the program's own
+# line end is CR LF, and there is no line of the program's here.
 for what, token, at in (("invalid", b"y" * 50, 40), ("invalid", b"y" * 41, 40),
                         ("invalid", b"y" * 40, 40), ("out of range", b"-" + b"9" * 45, 40)):
     for name, head in (("small file", b"17 "), ("mapped file", b" " + big + b"\n")):
         excerpt = token[:at].decode()
         check(f"{name}, {what} token of {len(token)} bytes leaves the rest unread",
-              *file_then_rest(head + token + b" rest\n"), token[at:] + b" rest\n",
+              *file_then_rest(head + token + b" rest"), token[at:] + b" rest",
               err(f"{'invalid modulus' if what == 'invalid' else 'modulus out of range'}: "
                   f"{excerpt}{'...' if len(token) > at else ''}"), 1)
 check("mapped file leaves the rest unread", *file_then_rest(b" " + big + b" 999999937\nrest"),
