@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/builtins.hpp"
 #include "common/packed.hpp"
 #include "common/parallel.hpp"
@@ -60,6 +61,96 @@ void expect_consistent(const std::string& s, std::int32_t b) {
     const auto exact = static_cast<std::int32_t>(exact_mod(s, remtools::magnitude(b)));
     ASSERT_EQ(left, exact);
     ASSERT_EQ(right, exact);
+  }
+}
+
+// Every scan, by the kernel picked and by the portable one, against its definition: the bytes
+// at the edges of each class at every position of runs of digits and of letters, every byte
+// value at the positions next to the kernels' strides, a second marked byte after the first.
+TEST(Scans, EveryByteAgainstItsDefinition) {
+  using remtools::digit_value;
+  const auto negative = [](char c) { return digit_value(c) < 0; };
+  const auto nondigit = [](char c) { return !remtools::is_digit(c); };
+  const auto space = [](char c) { return remtools::is_space(c); };
+  const auto first = [](const std::string& s, auto marks) {
+    return static_cast<std::size_t>(std::find_if(s.begin(), s.end(), marks) - s.begin());
+  };
+  const auto trailing = [](const std::string& s, auto marks) {
+    return static_cast<std::size_t>(std::find_if(s.rbegin(), s.rend(), marks) - s.rbegin());
+  };
+  const auto check = [&](const std::string& s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    ASSERT_EQ(remtools::find_nondigit(p, n), first(s, nondigit));
+    ASSERT_EQ(remtools::find_nondigit_swar(p, n), first(s, nondigit));
+    ASSERT_EQ(remtools::count_trailing_digits(p, n), trailing(s, nondigit));
+    ASSERT_EQ(remtools::count_trailing_digits_swar(p, n), trailing(s, nondigit));
+    ASSERT_EQ(remtools::find_negative(p, n), first(s, negative));
+    ASSERT_EQ(remtools::find_negative_swar(p, n), first(s, negative));
+    ASSERT_EQ(remtools::count_trailing_nonnegative(p, n), trailing(s, negative));
+    ASSERT_EQ(remtools::count_trailing_nonnegative_swar(p, n), trailing(s, negative));
+    ASSERT_EQ(remtools::find_space(p, n), first(s, space));
+    ASSERT_EQ(remtools::find_space_swar(p, n), first(s, space));
+  };
+  const char edges[] = {'\0', '\x08', '\t', '\r', '\x0e', '\x1f', ' ',    '!',    '/',
+                        '0',  '9',    ':',  'a',  '\x7f', '\x80', '\xaf', '\xb0', '\xff'};
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 72; ++n)
+    lengths.push_back(n);
+  for (const std::size_t n : {95u, 96u, 97u, 127u, 128u, 129u, 200u})
+    lengths.push_back(n);
+  for (const char background : {'7', 'q'}) {
+    for (const std::size_t n : lengths) {
+      SCOPED_TRACE("length " + std::to_string(n) + " in " + background);
+      const std::string run(n, background);
+      check(run);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (const char c : edges) {
+          std::string s = run;
+          s[i] = c;
+          check(s);
+          s[std::min(n - 1, (i + n) / 2 + (n - i) % 3)] = '\x90';  // a second one after it
+          check(s);
+        }
+      }
+      for (const std::size_t i : {std::size_t{0}, n / 2, n - 1}) {
+        for (int c = 0; c < 256; ++c) {
+          std::string s = run;
+          s[i] = static_cast<char>(c);
+          check(s);
+        }
+      }
+    }
+  }
+}
+
+// A stretch's summary against its definition: where whitespace first ends the number, and the
+// first and the last other byte before that, on stretches that start past 0.
+TEST(Scans, SummaryOfAStretch) {
+  std::mt19937_64 rng(11);
+  const char others[] = {'-', 'x', '\0', '\xff', ':', ' ', '\n', '\t'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = rng() % 300;
+    std::string s = testing_support::random_digits(rng, n);
+    const std::size_t marks = rng() % 4;
+    for (std::size_t k = 0; k < marks && n != 0; ++k)
+      s[rng() % n] = others[rng() % sizeof others];
+    const std::size_t from = n == 0 ? 0 : rng() % (n + 1);
+    remtools::run_summary want;
+    for (std::size_t i = from; i < n; ++i) {
+      if (remtools::is_space(s[i])) {
+        want.end = i;
+        break;
+      }
+      if (!remtools::is_digit(s[i])) {
+        if (want.first_other == remtools::run_summary::none) want.first_other = i;
+        want.last_other = i;
+      }
+    }
+    const remtools::run_summary got = remtools::summarize_run(s.data(), from, n);
+    ASSERT_EQ(got.end, want.end) << s << " from " << from;
+    ASSERT_EQ(got.first_other, want.first_other) << s << " from " << from;
+    ASSERT_EQ(got.last_other, want.last_other) << s << " from " << from;
   }
 }
 
