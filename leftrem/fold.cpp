@@ -10,6 +10,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "common/split.hpp"
+#include "common/tens.hpp"
 #include "leftrem/lanes.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
@@ -195,9 +196,17 @@ struct group_folder {
     return fold(from, to, true);
   }
 
+  // The same for `groups` groups at `at`.
+  std::uint64_t operator()(const char* at, std::size_t groups) const noexcept {
+    return *fold_at(at, groups, false);
+  }
+
   std::optional<std::uint64_t> fold(std::size_t from, std::size_t to, bool check) const noexcept {
-    const char* at = p + from * group;
-    std::size_t groups = to - from;
+    return fold_at(p + from * group, to - from, check);
+  }
+
+  std::optional<std::uint64_t> fold_at(const char* at, std::size_t groups,
+                                       bool check) const noexcept {
     std::uint64_t r = 0;
     if (kernel.blocks != nullptr && groups >= groups_per_block) {
       const std::size_t n = groups / groups_per_block;
@@ -219,6 +228,54 @@ struct group_folder {
   chain_folder by_chains;
 };
 
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 4096;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
+
+// fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
+// remainder stays non-negative, so the fold is the modular one, by the kernels in parts over the
+// workers, and the plain loop for the last n % 16 bytes.
+std::int32_t fold_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                          const group_folder& fold) noexcept {
+  const reducer& red = fold.red;
+  const std::size_t groups = n / group;
+  auto values = [&](std::size_t from, std::size_t to) noexcept {
+    return remtools::values_in_windows<value_window>(p + from * group, to - from, group, red, fold);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(groups, group, red, values);
+  const std::uint64_t x =
+      red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(groups * group)) + v);
+  return fold_bytes({p + groups * group, n - groups * group}, b, static_cast<std::int32_t>(x));
+}
+
+// fold_bytes(a.subspan(i), b, r). Only a byte of negative value can turn the remainder
+// negative: while it is non-negative, the stretches between such bytes go through
+// fold_stretch, and from each such byte on the plain loop runs until the remainder is
+// non-negative again.
+std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r,
+                       const group_folder& fold) noexcept {
+  const char* p = a.data();
+  const std::size_t n = a.size();
+  while (i < n) {
+    if (r >= 0) {
+      const std::size_t j = i + remtools::find_negative(p + i, n - i);
+      r = j - i < least_stretch ? fold_bytes(a.subspan(i, j - i), b, r)
+                                : fold_stretch(p + i, j - i, b, r, fold);
+      i = j;
+      if (i == n) break;
+    }
+    do {
+      const std::size_t c = std::min(settle_step, n - i);
+      r = fold_bytes(a.subspan(i, c), b, r);
+      i += c;
+    } while (r < 0 && i < n);
+  }
+  return r;
+}
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -235,7 +292,7 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
   const std::size_t groups = a.leading_digits() / group;
   const group_folder fold(bytes.data(), b, k);
   const std::uint64_t r = remtools::reduce_in_parts(groups, group, fold.red, fold);
-  return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
+  return fold_from(bytes, groups * group, b, static_cast<std::int32_t>(r), fold);
 }
 
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
@@ -261,13 +318,15 @@ std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexc
   };
   const std::uint64_t r = remtools::reduce_in_parts(lead * packed_number::block_words,
                                                     packed_number::word_digits, red, fold);
-  // From the first block kept as it came on, byte by byte.
+  // From the first block kept as it came on, block by block as bytes.
   auto x = static_cast<std::int32_t>(r);
+  if (lead == a.blocks() && a.tail().empty()) return x;
+  const group_folder by_groups(nullptr, b, remtools::best_kernel());
   std::array<char, packed_number::block_size> scratch;
   packed_number::walker at(a, lead);
   for (std::size_t k = lead; k < a.blocks(); ++k, at.next())
-    x = fold_bytes(at.bytes(scratch), b, x);
-  return fold_bytes(a.tail(), b, x);
+    x = fold_from(at.bytes(scratch), 0, b, x, by_groups);
+  return fold_from(a.tail(), 0, b, x, by_groups);
 }
 
 }  // namespace leftrem

@@ -17,8 +17,10 @@ namespace leftrem {
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0) noexcept;
 
 // fold_bytes(a.bytes(), b), bit for bit, for b != 0. The leading run of digits is folded by `k`
-// sixteen digits per step, in parts over the workers when it is long; the plain loop takes the
-// rest from the first other byte on.
+// sixteen digits per step, in parts over the workers when it is long. After it, while the
+// remainder is non-negative, so are the stretches between bytes of negative value: their
+// values 0 ... 79 go through the kernels too, split as digits are, and the plain loop takes
+// over only from a byte of negative value until the remainder is non-negative again.
 std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept;
 
@@ -32,7 +34,8 @@ inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
-// blocks are folded in base 10^19, the plain loop takes the rest.
+// blocks are folded in base 10^19, the blocks after them one at a time as fold_remainder folds
+// what follows its leading run.
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace leftrem

@@ -9,6 +9,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "common/split.hpp"
+#include "common/tens.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
 #endif
@@ -137,26 +138,6 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   return red.reduce(red.multiply(sum, t) + r);
 }
 
-// The plain loop from block `blocks` - 1 of `a` back to its first, from the state (r, t).
-std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t blocks,
-                                  std::int32_t b, std::int32_t r, std::int32_t t) noexcept {
-  using remtools::packed_number;
-  if (blocks == 0) return r;
-  const std::int64_t d = remtools::magnitude(b);
-  // The plain loop's weight never goes negative, so 152 more digits multiply it by
-  // 10^152 mod |b|.
-  const std::int64_t step =
-      static_cast<std::int64_t>(reducer(remtools::magnitude(b)).pow10(packed_number::block_size));
-  std::array<char, packed_number::block_size> scratch;
-  packed_number::walker at(a, blocks - 1);
-  for (std::size_t k = blocks; k-- > 0;) {
-    r = weigh_bytes(at.bytes(scratch), b, r, t);
-    t = static_cast<std::int32_t>(t * step % d);
-    if (k != 0) at.previous();
-  }
-  return r;
-}
-
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
 // weighs t = 10^(512 k) mod m for the k-th block from the end.
@@ -172,6 +153,11 @@ struct block_weigher {
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
     return weigh_digit_blocks(run + to * block, to - from, red, block_step,
                               [this](const char* p) noexcept { return kernel.weigh(p, weights); });
+  }
+
+  // The value of the `blocks` blocks of digits at `at`, as if they ended the number.
+  std::uint64_t operator()(const char* at, std::size_t blocks) const noexcept {
+    return (*this)(at, 0, blocks);
   }
 
   // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
@@ -206,6 +192,65 @@ std::int32_t plain_weight_after(std::uint64_t digits, const reducer& red) noexce
   return digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
 }
 
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 4096;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
+
+// The plain loop's weight t >= 0 after k more bytes: t 10^k mod |b|.
+std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept {
+  if (k == 0) return t;
+  return static_cast<std::int32_t>(red.multiply(static_cast<std::uint64_t>(t), red.pow10(k)));
+}
+
+// weigh_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0
+// and the weight t: every term is non-negative, so r stays so and the sum is the modular one,
+// by the kernels in blocks from the end in parts over the workers, and the plain loop for the
+// first n % 512 bytes.
+std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                           std::int32_t t, const block_weigher& w) noexcept {
+  const reducer& red = w.red;
+  const std::size_t blocks = n / block;
+  const char* run = p + (n - blocks * block);
+  auto values = [&](std::size_t from, std::size_t to) noexcept {
+    return remtools::values_in_windows<value_window>(run + from * block, to - from, block, red, w);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(blocks, block, red, values);
+  const std::uint64_t x =
+      red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v));
+  return weigh_bytes({p, n - blocks * block}, b, static_cast<std::int32_t>(x),
+                     advance(t, blocks * block, red));
+}
+
+// weigh_bytes(a, b, r, t). The weight never goes negative, and only a byte of negative value
+// can turn the remainder negative: while it is non-negative, the stretches between such bytes go
+// through weigh_stretch, and from each such byte back the plain loop runs until the remainder is
+// non-negative again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
+std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r, std::int32_t t,
+                        const block_weigher& w) noexcept {
+  const char* p = a.data();
+  std::size_t i = a.size();
+  while (i != 0 && t != 0) {
+    if (r >= 0) {
+      const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
+      r = i - j < least_stretch ? weigh_bytes(a.subspan(j, i - j), b, r, t)
+                                : weigh_stretch(p + j, i - j, b, r, t, w);
+      t = advance(t, i - j, w.red);
+      i = j;
+      if (i == 0) break;
+    }
+    do {
+      const std::size_t c = std::min(settle_step, i);
+      r = weigh_bytes(a.subspan(i - c, c), b, r, t);
+      t = advance(t, c, w.red);
+      i -= c;
+    } while (r < 0 && i != 0);
+  }
+  return r;
+}
+
 }  // namespace
 
 std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r,
@@ -230,8 +275,8 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
     return weigher(head.data() + head.size(), from, to);
   };
   const std::uint64_t r = remtools::reduce_in_parts(blocks, block, weigher.red, weigh_part);
-  return weigh_bytes(head, b, static_cast<std::int32_t>(r),
-                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
+  return weigh_from(head, b, static_cast<std::int32_t>(r),
+                    plain_weight_after(std::uint64_t{blocks} * block, weigher.red), weigher);
 }
 
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
@@ -249,15 +294,36 @@ std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b
                      plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
 }
 
+namespace {
+
+// The plain loop's state (r, t) from block `blocks` - 1 of `a` back to its first, each block's
+// bytes as weigh_from takes them.
+std::int32_t weigh_blocks(const remtools::packed_number& a, std::size_t blocks, std::int32_t b,
+                          std::int32_t r, std::int32_t t, const block_weigher& w) noexcept {
+  using remtools::packed_number;
+  if (blocks == 0) return r;
+  std::array<char, packed_number::block_size> scratch;
+  packed_number::walker at(a, blocks - 1);
+  for (std::size_t k = blocks; k-- > 0;) {
+    r = weigh_from(at.bytes(scratch), b, r, t, w);
+    t = advance(t, packed_number::block_size, w.red);
+    if (k != 0) at.previous();
+  }
+  return r;
+}
+
+}  // namespace
+
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
   const std::span<const char> tail = a.tail();
-  const reducer red(remtools::magnitude(b));
+  const block_weigher weigher(b, remtools::best_kernel());
+  const reducer& red = weigher.red;
   if (remtools::count_trailing_digits(tail.data(), tail.size()) != tail.size()) {
-    return weigh_blocks_plainly(a, a.blocks(), b, weigh_bytes(tail, b),
-                                plain_weight_after(tail.size(), red));
+    return weigh_blocks(a, a.blocks(), b, weigh_from(tail, b, 0, 1, weigher),
+                        plain_weight_after(tail.size(), red), weigher);
   }
-  // The tail, then the words of the trailing packed blocks, then the rest byte by byte.
+  // The tail, then the words of the trailing packed blocks, then the rest block by block.
   const std::int32_t tail_r = weigh_bytes(tail, b);
   const std::size_t n = a.trailing_packed() * packed_number::block_words;
   const std::uint64_t* run = a.trailing_words().data();
@@ -269,8 +335,8 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
                                      static_cast<std::uint64_t>(tail_r));
   const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;
-  return weigh_blocks_plainly(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
-                              plain_weight_after(digits, red));
+  return weigh_blocks(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
+                      plain_weight_after(digits, red), weigher);
 }
 
 }  // namespace rightrem

@@ -19,8 +19,10 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
                          std::int32_t t = 1) noexcept;
 
 // weigh_bytes(a.bytes(), b), bit for bit, for b != 0. The trailing run of digits is weighed by
-// `k` in blocks of 512 digits, in parts over the workers when it is long; the plain loop takes
-// the rest from the last other byte back.
+// `k` in blocks of 512 digits, in parts over the workers when it is long. Before it, while the
+// remainder is non-negative, so are the stretches between bytes of negative value: their
+// values 0 ... 79 go through the kernels too, split as digits are, and the plain loop takes
+// over only from a byte of negative value back until the remainder is non-negative again.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept;
 
@@ -34,7 +36,8 @@ inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
-// trailing packed blocks weighed from the end, then the plain loop for the rest.
+// trailing packed blocks weighed from the end, then the blocks before them one at a time as
+// weigh_remainder weighs what comes before its trailing run.
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace rightrem

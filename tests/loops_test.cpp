@@ -14,6 +14,7 @@
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/tens.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 #include "support.hpp"
@@ -311,6 +312,71 @@ TEST(Kernels, NonDigitAtEveryPosition) {
   }
 }
 
+// Units and tens of every value 0 ... 79 at every place of a word, against division by 10.
+TEST(Kernels, UnitsAndTensOfEveryValue) {
+  std::string s;
+  for (int v = 0; v < 80; ++v)
+    s += static_cast<char>('0' + v);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string in = s.substr(shift) + s.substr(0, shift);
+    std::string units(in.size(), '?');
+    std::string tens(in.size(), '?');
+    remtools::split_tens(in.data(), in.size(), units.data(), tens.data());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const int v = remtools::digit_value(in[i]);
+      ASSERT_EQ(units[i], '0' + v % 10) << v;
+      ASSERT_EQ(tens[i], '0' + v / 10) << v;
+    }
+  }
+}
+
+const std::vector<std::int32_t>& mixed_moduli() {
+  static const std::vector<std::int32_t> m = {
+      1, 3, 7, -7, 10, 13, 16, 97, 1000, 65536, 99999989, 214748364, 2147483647, INT32_MIN};
+  return m;
+}
+
+// Bytes other than digits through every fast path: of value 10 ... 79, of negative value and of
+// any value, one in ten, one in two and every byte, over the kernels' windows and blocks; and one
+// stray byte anywhere in a long run of digits, next to each end and to the seams. The moduli
+// run from those for which the remainder's sign turns at almost every byte of negative value
+// to the 32-bit bounds, and take in those that divide a power of ten.
+TEST(Kernels, MixedBytesOfEveryKind) {
+  using testing_support::other_kind;
+  std::mt19937_64 rng(5);
+  for (const other_kind kind : {other_kind::letters, other_kind::negative, other_kind::any}) {
+    for (const std::size_t every : {1u, 2u, 10u}) {
+      for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 511u, 512u, 513u, 1000u,
+                                  4095u, 4096u, 4097u, 8193u, 13000u}) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", one in " +
+                     std::to_string(every) + ", length " + std::to_string(n));
+        for (const std::int32_t b : mixed_moduli())
+          expect_consistent(testing_support::mixed_digits(rng, n, kind, every), b);
+      }
+    }
+  }
+  const std::string base = testing_support::random_digits(rng, 20000);
+  for (const std::size_t at :
+       {0u, 1u, 15u, 16u, 511u, 512u, 4095u, 4096u, 10000u, 19487u, 19488u, 19999u}) {
+    for (const char c : {'-', 'a', '\0', '\xff', '.', '\x7f', ':', '/'}) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) + " at " +
+                   std::to_string(at));
+      std::string s = base;
+      s[at] = c;
+      for (const std::int32_t b : mixed_moduli())
+        expect_consistent(s, b);
+    }
+  }
+  // A negative remainder that digits 0 leave as it is, and bytes of value 10 or more after one.
+  for (const std::string& s :
+       {"-" + std::string(5000, '0') + "1", std::string(3000, '0') + "-" + std::string(3000, '0'),
+        "-" + std::string(4000, 'z'),
+        "-" + std::string(4000, '9') + "-" + std::string(4000, 'A')}) {
+    for (const std::int32_t b : mixed_moduli())
+      expect_consistent(s, b);
+  }
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
@@ -322,7 +388,13 @@ TEST(Kernels, SameAtEveryThreadCount) {
   for (const std::size_t at : {std::size_t{0}, std::size_t{5000}, digits.size() - 1}) {
     numbers.push_back(digits);
     numbers.back()[at] = '-';
+    numbers.push_back(digits);
+    numbers.back()[at] = 'q';
   }
+  using testing_support::other_kind;
+  numbers.push_back(testing_support::mixed_digits(rng, 123457, other_kind::letters, 10));
+  numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::letters, 1));
+  numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::any, 5000));
   for (const unsigned workers : {1u, 2u, 3u, 7u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
     remtools::force_split(workers, 4096);
