@@ -125,8 +125,8 @@ std::optional<failure> input::read_and_run(byte_source& src, const method& m,
 }
 
 // True when done, with `f` set on a failure. The file's last 4 KiB must end with whitespace, a
-// modulus, whitespace and the number's last byte; the number is then what lies before, if it is
-// digits only, which m.over_digits tells as it goes.
+// modulus, whitespace and the number's last byte; the number is then what lies before, if it
+// holds no whitespace, which m.over_digits tells as it goes.
 bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
                              std::int32_t& r, std::optional<failure>& f) noexcept {
   const char* data = m.data();

@@ -7,7 +7,7 @@
 // repeat the number, to reach the strides at which the kernels split their work; bits 5-7 all
 // set split runs over 3 workers in parts of 64 bytes and more. The number is also packed,
 // as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
-// pass that must find digits only.
+// pass that must find no byte of negative value.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -62,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rightrem::weigh_remainder(v, b, k) != right) std::abort();
   }
   const bool digits_only = v.leading_digits() == s.size();
-  if (leftrem::fold_digits({s.data(), s.size()}, b) !=
-      (digits_only ? std::optional<std::int32_t>(left) : std::nullopt)) {
+  const bool nonnegative = remtools::find_negative_swar(p, n) == n;
+  if (leftrem::fold_digits({p, n}, b) !=
+      (nonnegative ? std::optional<std::int32_t>(left) : std::nullopt)) {
     std::abort();
   }
-  if (rightrem::weigh_digits({s.data(), s.size()}, b) !=
-      (digits_only ? std::optional<std::int32_t>(right) : std::nullopt)) {
+  if (rightrem::weigh_digits({p, n}, b) !=
+      (nonnegative ? std::optional<std::int32_t>(right) : std::nullopt)) {
     std::abort();
   }
   remtools::packed_number packed;

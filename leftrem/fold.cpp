@@ -178,6 +178,13 @@ struct chain_folder {
   std::uint64_t offset = 0;
 };
 
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 4096;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
+
 // The groups of 16 digits that start at `p`, folded by one kernel mod |b|: groups [from, to)
 // as a number of their own. Where the kernel has chains, whole blocks of 256 digits go through
 // them and the groups after the last block through one of the Horner loops above.
@@ -191,9 +198,14 @@ struct group_folder {
     return *fold(from, to, false);
   }
 
-  // The same, or nothing when any of the groups' bytes is not a digit.
+  // The same for bytes of any value, or nothing when any of them has a negative value. Bytes of
+  // value 0 ... 79 leave a remainder from 0 non-negative, so their fold is the modular one.
   std::optional<std::uint64_t> checked(std::size_t from, std::size_t to) const noexcept {
-    return fold(from, to, true);
+    if (auto r = fold(from, to, true)) return r;
+    const char* at = p + from * group;
+    if (remtools::find_negative(at, (to - from) * group) != (to - from) * group)
+      return std::nullopt;
+    return remtools::values_in_windows<value_window>(at, to - from, group, red, *this);
   }
 
   // The same for `groups` groups at `at`.
@@ -227,13 +239,6 @@ struct group_folder {
   kernels kernel;
   chain_folder by_chains;
 };
-
-// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
-// between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 4096;
-constexpr std::size_t least_stretch = 64;
-// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
-constexpr std::size_t settle_step = 64;
 
 // fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
 // remainder stays non-negative, so the fold is the modular one, by the kernels in parts over the
@@ -298,7 +303,7 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
   const std::size_t groups = a.size() / group;
   const std::span<const char> rest = a.subspan(groups * group);
-  if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
+  if (remtools::find_negative(rest.data(), rest.size()) != rest.size()) return std::nullopt;
   const group_folder fold(a.data(), b, remtools::best_kernel());
   auto checked = [&fold](std::size_t from, std::size_t to) noexcept {
     return fold.checked(from, to);

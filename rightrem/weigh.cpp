@@ -138,6 +138,13 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   return red.reduce(red.multiply(sum, t) + r);
 }
 
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 4096;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
+
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
 // weighs t = 10^(512 k) mod m for the k-th block from the end.
@@ -160,8 +167,9 @@ struct block_weigher {
     return (*this)(at, 0, blocks);
   }
 
-  // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
-  // digit. Each block's weight comes from a table, so the blocks go forward through memory.
+  // The same for at most blocks_per_window blocks of bytes of any value, or nothing when any of
+  // them has a negative value. Each block's weight comes from a table, so the blocks go forward
+  // through memory.
   std::optional<std::uint64_t> checked(const char* run, std::size_t from,
                                        std::size_t to) const noexcept {
     const char* p = run + from * block;
@@ -173,8 +181,11 @@ struct block_weigher {
       remtools::prefetch_range(p, prefetch_distance, block);
       r = red.reduce(red.reduce(kernel.weigh_checked(p, weights, others)) * t[i] + r);
     }
-    if (others) return std::nullopt;
-    return r;
+    if (!others) return r;
+    // Bytes of value 0 ... 79 leave a remainder from 0 non-negative: their sum is the modular one.
+    const char* at = run + from * block;
+    if (remtools::find_negative(at, n * block) != n * block) return std::nullopt;
+    return remtools::values_in_windows<value_window>(at, n, block, red, *this);
   }
 
   static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
@@ -191,13 +202,6 @@ struct block_weigher {
 std::int32_t plain_weight_after(std::uint64_t digits, const reducer& red) noexcept {
   return digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
 }
-
-// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
-// between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 4096;
-constexpr std::size_t least_stretch = 64;
-// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
-constexpr std::size_t settle_step = 64;
 
 // The plain loop's weight t >= 0 after k more bytes: t 10^k mod |b|.
 std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept {
@@ -282,7 +286,7 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
   const std::size_t blocks = a.size() / block;
   const std::span<const char> head = a.first(a.size() - blocks * block);
-  if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
+  if (remtools::find_negative(head.data(), head.size()) != head.size()) return std::nullopt;
   const block_weigher weigher(b, remtools::best_kernel());
   auto checked = [&](std::size_t from, std::size_t to) noexcept {
     return weigher.checked(head.data() + head.size(), from, to);

@@ -30,9 +30,10 @@ inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_
   return weigh_remainder(a, b, remtools::best_kernel());
 }
 
-// weigh_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
-// each window of the bytes is checked and weighed while it is still in cache, in parts over the
-// workers; the first byte that is not a digit stops them.
+// weigh_bytes(a, b) for b != 0 when no byte of `a` has a negative value (digit_value), else
+// empty; whitespace is of negative value. One pass: each window of the bytes is checked and
+// weighed while it is still in cache, in parts over the workers, a window of bytes other than
+// digits by their units and tens; the first byte of negative value stops them.
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
