@@ -19,7 +19,7 @@ namespace remtools {
 // each byte or 16-bit field of the word, so byte order plays no part: a field's v * 205 is below
 // 80 * 205 < 2^16, and v * 205 / 2^11 = v / 10 + v / 10240, where v / 10240 < 0.008 stays below
 // the 0.1 by which v / 10 lies under the next integer, so its floor is floor(v / 10).
-inline void split_tens(const char* p, std::size_t n, char* units, char* tens) noexcept {
+inline void split_tens_swar(const char* p, std::size_t n, char* units, char* tens) noexcept {
   constexpr std::uint64_t zeros = 0x3030303030303030;
   constexpr std::uint64_t fields = 0x00ff00ff00ff00ff;
   constexpr std::uint64_t three_bits = 0x0007000700070007;
@@ -37,13 +37,19 @@ inline void split_tens(const char* p, std::size_t n, char* units, char* tens) no
   }
 }
 
+// The same by the fastest kernel this build and this CPU run.
+void split_tens(const char* p, std::size_t n, char* units, char* tens) noexcept;
+
 // The value mod m of the units * unit bytes at p, each of value 0 ... 79, as a number of their
-// own, where digits(q, k) gives that of k units of digits at q, below m. A window of `window`
-// bytes (a multiple of unit and of 8) that holds digits only goes to digits() as it is; any other
-// is split into its units and tens, both folded by digits() and joined as units + 10 * tens.
+// own, where digits(q, k) gives that of k units of digits at q, below m. The whole units of
+// digits before the next other byte go to digits() at once, looked for at most `ahead` bytes on
+// so that they are still in cache; from the unit that holds the other byte, a window of `window`
+// bytes (a multiple of unit and of 8) is split into its units and tens, both folded by digits()
+// and joined as units + 10 * tens.
 template <std::size_t window, class Digits>
 std::uint64_t values_in_windows(const char* p, std::size_t units, std::size_t unit,
                                 const reducer& red, const Digits& digits) noexcept {
+  constexpr std::size_t ahead = std::size_t{64} << 10;
   const std::size_t per_window = window / unit;
   const std::uint64_t window_step = red.pow10(window);
   const std::uint64_t ten = red.reduce(10);
@@ -51,15 +57,17 @@ std::uint64_t values_in_windows(const char* p, std::size_t units, std::size_t un
   alignas(64) char high[window];
   std::uint64_t r = 0;
   while (units != 0) {
+    const std::size_t look = units * unit < ahead ? units * unit : ahead;
+    if (const std::size_t run = find_nondigit(p, look) / unit; run != 0) {
+      r = red.reduce(red.multiply(r, red.pow10(run * unit)) + digits(p, run));
+      p += run * unit;
+      units -= run;
+      continue;
+    }
     const std::size_t k = units < per_window ? units : per_window;
     const std::size_t n = k * unit;
-    std::uint64_t v;
-    if (find_nondigit(p, n) == n) {
-      v = digits(p, k);
-    } else {
-      split_tens(p, n, low, high);
-      v = red.reduce(digits(low, k) + red.multiply(digits(high, k), ten));
-    }
+    split_tens(p, n, low, high);
+    const std::uint64_t v = red.reduce(digits(low, k) + red.multiply(digits(high, k), ten));
     r = red.reduce(red.multiply(r, k == per_window ? window_step : red.pow10(n)) + v);
     p += n;
     units -= k;

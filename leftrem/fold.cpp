@@ -180,7 +180,7 @@ struct chain_folder {
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 4096;
+constexpr std::size_t value_window = 16384;
 constexpr std::size_t least_stretch = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
 constexpr std::size_t settle_step = 64;
@@ -272,11 +272,9 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
       i = j;
       if (i == n) break;
     }
-    do {
-      const std::size_t c = std::min(settle_step, n - i);
-      r = fold_bytes(a.subspan(i, c), b, r);
-      i += c;
-    } while (r < 0 && i < n);
+    const std::size_t c = std::min(settle_step, n - i);
+    r = fold_bytes(a.subspan(i, c), b, r);
+    i += c;
   }
   return r;
 }

@@ -140,7 +140,7 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 4096;
+constexpr std::size_t value_window = 16384;
 constexpr std::size_t least_stretch = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
 constexpr std::size_t settle_step = 64;
@@ -245,12 +245,10 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
       i = j;
       if (i == 0) break;
     }
-    do {
-      const std::size_t c = std::min(settle_step, i);
-      r = weigh_bytes(a.subspan(i - c, c), b, r, t);
-      t = advance(t, c, w.red);
-      i -= c;
-    } while (r < 0 && i != 0);
+    const std::size_t c = std::min(settle_step, i);
+    r = weigh_bytes(a.subspan(i - c, c), b, r, t);
+    t = advance(t, c, w.red);
+    i -= c;
   }
   return r;
 }

@@ -321,11 +321,13 @@ TEST(Kernels, UnitsAndTensOfEveryValue) {
     const std::string in = s.substr(shift) + s.substr(0, shift);
     std::string units(in.size(), '?');
     std::string tens(in.size(), '?');
-    remtools::split_tens(in.data(), in.size(), units.data(), tens.data());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      const int v = remtools::digit_value(in[i]);
-      ASSERT_EQ(units[i], '0' + v % 10) << v;
-      ASSERT_EQ(tens[i], '0' + v / 10) << v;
+    for (const auto split : {remtools::split_tens, remtools::split_tens_swar}) {
+      split(in.data(), in.size(), units.data(), tens.data());
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const int v = remtools::digit_value(in[i]);
+        ASSERT_EQ(units[i], '0' + v % 10) << v;
+        ASSERT_EQ(tens[i], '0' + v / 10) << v;
+      }
     }
   }
 }
@@ -347,7 +349,7 @@ TEST(Kernels, MixedBytesOfEveryKind) {
   for (const other_kind kind : {other_kind::letters, other_kind::negative, other_kind::any}) {
     for (const std::size_t every : {1u, 2u, 10u}) {
       for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 511u, 512u, 513u, 1000u,
-                                  4095u, 4096u, 4097u, 8193u, 13000u}) {
+                                  4095u, 4096u, 4097u, 16383u, 16385u, 33000u}) {
         SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", one in " +
                      std::to_string(every) + ", length " + std::to_string(n));
         for (const std::int32_t b : mixed_moduli())
@@ -357,7 +359,7 @@ TEST(Kernels, MixedBytesOfEveryKind) {
   }
   const std::string base = testing_support::random_digits(rng, 20000);
   for (const std::size_t at :
-       {0u, 1u, 15u, 16u, 511u, 512u, 4095u, 4096u, 10000u, 19487u, 19488u, 19999u}) {
+       {0u, 1u, 15u, 16u, 511u, 512u, 4096u, 16383u, 16384u, 19487u, 19488u, 19999u}) {
     for (const char c : {'-', 'a', '\0', '\xff', '.', '\x7f', ':', '/'}) {
       SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) + " at " +
                    std::to_string(at));
