@@ -42,8 +42,8 @@ class input {
 
   // A program's remainder loop, over either form of the number; both give the result of its
   // plain per-byte loop over the number's bytes.
-  // over_digits gives the result in one pass for bytes that are all digits, and for some others,
-  // and nothing for any that hold whitespace; it may be null.
+  // over_digits gives the result in one pass for bytes that hold no whitespace, and nothing for
+  // any others; it may be null.
   struct method {
     std::int32_t (*over_bytes)(const digit_string&, std::int32_t) noexcept;
     std::int32_t (*over_packed)(const packed_number&, std::int32_t) noexcept;

@@ -7,7 +7,7 @@
 // repeat the number, to reach the strides at which the kernels split their work; bits 5-7 all
 // set split runs over 3 workers in parts of 64 bytes and more. The number is also packed,
 // as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
-// pass that must find no byte of negative value.
+// pass that must find no whitespace.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rightrem::weigh_remainder(v, b, k) != right) std::abort();
   }
   const bool digits_only = v.leading_digits() == s.size();
-  const bool nonnegative = remtools::find_negative_swar(p, n) == n;
+  const bool spaceless = s.find_first_of(" \t\n\v\f\r") == std::string::npos;
   if (leftrem::fold_digits({p, n}, b) !=
-      (nonnegative ? std::optional<std::int32_t>(left) : std::nullopt)) {
+      (spaceless ? std::optional<std::int32_t>(left) : std::nullopt)) {
     std::abort();
   }
   if (rightrem::weigh_digits({p, n}, b) !=
-      (nonnegative ? std::optional<std::int32_t>(right) : std::nullopt)) {
+      (spaceless ? std::optional<std::int32_t>(right) : std::nullopt)) {
     std::abort();
   }
   remtools::packed_number packed;

@@ -198,14 +198,13 @@ struct group_folder {
     return *fold(from, to, false);
   }
 
-  // The same for bytes of any value, or nothing when any of them has a negative value. Bytes of
-  // value 0 ... 79 leave a remainder from 0 non-negative, so their fold is the modular one.
-  std::optional<std::uint64_t> checked(std::size_t from, std::size_t to) const noexcept {
-    if (auto r = fold(from, to, true)) return r;
-    const char* at = p + from * group;
-    if (remtools::find_negative(at, (to - from) * group) != (to - from) * group)
-      return std::nullopt;
-    return remtools::values_in_windows<value_window>(at, to - from, group, red, *this);
+  // The same for the groups at `at` of bytes of any value, or nothing when any of them has a
+  // negative value. Bytes of value 0 ... 79 leave a remainder from 0 non-negative, so their fold
+  // is the modular one.
+  std::optional<std::uint64_t> checked(const char* at, std::size_t groups) const noexcept {
+    if (auto r = fold_at(at, groups, true)) return r;
+    if (remtools::find_negative(at, groups * group) != groups * group) return std::nullopt;
+    return remtools::values_in_windows<value_window>(at, groups, group, red, *this);
   }
 
   // The same for `groups` groups at `at`.
@@ -279,6 +278,60 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
   return r;
 }
 
+// fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
+// in order: modularly where the remainder is non-negative, and through fold_from from a part's
+// first byte of negative value to its last, or wherever the remainder is negative. Nothing when
+// `spaces_refused` and any of the bytes is whitespace.
+std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
+                                      std::int32_t r, remtools::kernel k,
+                                      bool spaces_refused) noexcept {
+  using remtools::part_values;
+  const std::size_t units = (a.size() - i) / group;
+  const group_folder fold(a.data() + i, b, k);
+  const reducer& red = fold.red;
+  auto checked = [&](const char* q, std::size_t n) noexcept { return fold.checked(q, n); };
+  auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
+    const std::size_t g = n / group;
+    const std::uint64_t x = remtools::values_in_windows<value_window>(q, g, group, red, fold);
+    return static_cast<std::uint64_t>(
+        fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
+  };
+  std::array<part_values, remtools::most_parts> values;
+  const std::size_t parts =
+      remtools::values_in_parts(a.data() + i, units, group, red, checked, value, values);
+  // Bytes [from, to) of `a`, of the value v.
+  auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (r < 0) {
+      r = fold_from(a.first(to), from, b, r, fold);
+      return;
+    }
+    r = static_cast<std::int32_t>(
+        red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(to - from)) + v));
+  };
+  // Bytes [from, to) of `a` in order; false when whitespace is refused and found.
+  auto walk = [&](std::size_t from, std::size_t to) noexcept {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
+      return false;
+    }
+    r = fold_from(a.first(to), from, b, r, fold);
+    return true;
+  };
+  for (std::size_t j = 0; j < parts; ++j) {
+    const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
+    const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
+    const part_values& v = values[j];
+    if (v.first_negative == part_values::none) {
+      join(s, e, v.head);
+      continue;
+    }
+    join(s, s + v.first_negative, v.head);
+    if (!walk(s + v.first_negative, s + v.last_negative + 1)) return std::nullopt;
+    join(s + v.last_negative + 1, e, v.tail);
+  }
+  if (!walk(i + units * group, a.size())) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -295,20 +348,11 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
   const std::size_t groups = a.leading_digits() / group;
   const group_folder fold(bytes.data(), b, k);
   const std::uint64_t r = remtools::reduce_in_parts(groups, group, fold.red, fold);
-  return fold_from(bytes, groups * group, b, static_cast<std::int32_t>(r), fold);
+  return *fold_rest(bytes, groups * group, b, static_cast<std::int32_t>(r), k, false);
 }
 
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
-  const std::size_t groups = a.size() / group;
-  const std::span<const char> rest = a.subspan(groups * group);
-  if (remtools::find_negative(rest.data(), rest.size()) != rest.size()) return std::nullopt;
-  const group_folder fold(a.data(), b, remtools::best_kernel());
-  auto checked = [&fold](std::size_t from, std::size_t to) noexcept {
-    return fold.checked(from, to);
-  };
-  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, fold.red, checked);
-  if (!r) return std::nullopt;
-  return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
+  return fold_rest(a, 0, b, 0, remtools::best_kernel(), true);
 }
 
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {

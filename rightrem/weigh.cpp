@@ -253,6 +253,64 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
   return r;
 }
 
+// weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
+// the last: modularly where the remainder is non-negative, and through weigh_from from a part's
+// last byte of negative value back to its first, or wherever the remainder is negative. Nothing
+// when `spaces_refused` and any of the bytes is whitespace.
+std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, std::int32_t r,
+                                       std::int32_t t, remtools::kernel k,
+                                       bool spaces_refused) noexcept {
+  using remtools::part_values;
+  const std::size_t front = a.size() % block;  // the bytes before the first whole block
+  const std::size_t units = a.size() / block;
+  const block_weigher w(b, k);
+  const reducer& red = w.red;
+  auto checked = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
+  auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
+    const std::size_t lead = n % block;
+    const std::uint64_t x =
+        remtools::values_in_windows<value_window>(q + lead, n / block, block, red, w);
+    const auto v = static_cast<std::uint64_t>(weigh_bytes({q, lead}, b));
+    return red.reduce(red.multiply(v, red.pow10(n - lead)) + x);
+  };
+  std::array<part_values, remtools::most_parts> values;
+  const std::size_t parts =
+      remtools::values_in_parts(a.data() + front, units, block, red, checked, value, values);
+  // Bytes [from, to) of `a`, of the value v.
+  auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (r < 0) {
+      r = weigh_from(a.subspan(from, to - from), b, r, t, w);
+    } else {
+      r = static_cast<std::int32_t>(red.reduce(static_cast<std::uint64_t>(r) +
+                                               red.multiply(static_cast<std::uint64_t>(t), v)));
+    }
+    t = advance(t, to - from, red);
+  };
+  // Bytes [from, to) of `a` in order from the last; false when whitespace is refused and found.
+  auto walk = [&](std::size_t from, std::size_t to) noexcept {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
+      return false;
+    }
+    r = weigh_from(a.subspan(from, to - from), b, r, t, w);
+    t = advance(t, to - from, red);
+    return true;
+  };
+  for (std::size_t j = parts; j-- > 0;) {
+    const std::size_t s = front + remtools::part_begin(units, parts, j) * block;
+    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block;
+    const part_values& v = values[j];
+    if (v.first_negative == part_values::none) {
+      join(s, e, v.head);
+      continue;
+    }
+    join(s + v.last_negative + 1, e, v.tail);
+    if (!walk(s + v.first_negative, s + v.last_negative + 1)) return std::nullopt;
+    join(s, s + v.first_negative, v.head);
+  }
+  if (!walk(0, front)) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r,
@@ -277,23 +335,12 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
     return weigher(head.data() + head.size(), from, to);
   };
   const std::uint64_t r = remtools::reduce_in_parts(blocks, block, weigher.red, weigh_part);
-  return weigh_from(head, b, static_cast<std::int32_t>(r),
-                    plain_weight_after(std::uint64_t{blocks} * block, weigher.red), weigher);
+  return *weigh_rest(head, b, static_cast<std::int32_t>(r),
+                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red), k, false);
 }
 
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
-  const std::size_t blocks = a.size() / block;
-  const std::span<const char> head = a.first(a.size() - blocks * block);
-  if (remtools::find_negative(head.data(), head.size()) != head.size()) return std::nullopt;
-  const block_weigher weigher(b, remtools::best_kernel());
-  auto checked = [&](std::size_t from, std::size_t to) noexcept {
-    return weigher.checked(head.data() + head.size(), from, to);
-  };
-  const auto r = remtools::reduce_digits_in_parts(head.data() + head.size(), blocks, block,
-                                                  weigher.red, checked);
-  if (!r) return std::nullopt;
-  return weigh_bytes(head, b, static_cast<std::int32_t>(*r),
-                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
+  return weigh_rest(a, b, 0, 1, remtools::best_kernel(), true);
 }
 
 namespace {

@@ -50,12 +50,12 @@ void expect_consistent(const std::string& s, std::int32_t b) {
     const std::size_t n = std::min<std::size_t>(97, s.size() - i);
     ASSERT_TRUE(packed.append(s.data() + i, n, remtools::find_nondigit(s.data() + i, n) == n));
   }
-  // The one pass over bytes that must all be of non-negative value.
-  const bool nonnegative = remtools::find_negative_swar(s.data(), s.size()) == s.size();
+  // The one pass over bytes that must hold no whitespace.
+  const bool spaceless = s.find_first_of(" \t\n\v\f\r") == std::string::npos;
   ASSERT_EQ(leftrem::fold_digits({s.data(), s.size()}, b),
-            nonnegative ? std::optional<std::int32_t>(left) : std::nullopt);
+            spaceless ? std::optional<std::int32_t>(left) : std::nullopt);
   ASSERT_EQ(rightrem::weigh_digits({s.data(), s.size()}, b),
-            nonnegative ? std::optional<std::int32_t>(right) : std::nullopt);
+            spaceless ? std::optional<std::int32_t>(right) : std::nullopt);
   ASSERT_EQ(leftrem::fold_packed(packed, b), left) << "packed";
   ASSERT_EQ(rightrem::weigh_packed(packed, b), right) << "packed";
   if (v.leading_digits() == s.size()) {
