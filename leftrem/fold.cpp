@@ -255,14 +255,44 @@ std::int32_t fold_stretch(const char* p, std::size_t n, std::int32_t b, std::int
   return fold_bytes({p + groups * group, n - groups * group}, b, static_cast<std::int32_t>(x));
 }
 
+// While r < 0, write r = q - m with q = r + m in (0, m). A digit v keeps 10 r + v negative, and
+// the truncated remainder then gives r' = q' - m with q' = (10 q + v) mod m, unless q' is 0,
+// where r' = 0: the digits fold q modularly until it reaches 0. For m > 10^7, if q reaches 0
+// after the j-th digit of a group of eight, j <= 8, it ends the group equal to the value of the
+// 8 - j digits after, below 10^7 < m: only a group that ends with q below 10^7 needs the plain
+// loop. Folds groups of eight digits from i on in this way while r < 0, and returns where it
+// stopped: at a byte other than a digit, before the last 8 bytes, or after a group that went
+// through the plain loop. `step` is 10^8 mod m.
+std::size_t fold_negative_digits(std::span<const char> a, std::size_t i, std::int32_t b,
+                                 std::int32_t& r, const reducer& red, std::uint64_t step) noexcept {
+  constexpr std::uint64_t below_group_ends = 10000000;
+  const std::int64_t m = red.modulus();
+  auto q = static_cast<std::uint64_t>(r + m);
+  for (; i + 8 <= a.size(); i += 8) {
+    const std::uint64_t w = remtools::load_eight_bytes(a.data() + i);
+    if (!remtools::is_made_of_eight_digits(w)) break;
+    const std::uint64_t next = red.reduce(q * step + remtools::parse_eight_digits_unrolled(w));
+    if (next < below_group_ends) {
+      r = fold_bytes(a.subspan(i, 8), b,
+                     static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m));
+      return i + 8;
+    }
+    q = next;
+  }
+  r = static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m);
+  return i;
+}
+
 // fold_bytes(a.subspan(i), b, r). Only a byte of negative value can turn the remainder
 // negative: while it is non-negative, the stretches between such bytes go through
 // fold_stretch, and from each such byte on the plain loop runs until the remainder is
-// non-negative again.
+// non-negative again, or for a modulus above 10^7 fold_negative_digits over its digits.
 std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r,
                        const group_folder& fold) noexcept {
   const char* p = a.data();
   const std::size_t n = a.size();
+  const bool large = fold.red.modulus() > 10000000;
+  const std::uint64_t step = fold.red.pow10(8);
   while (i < n) {
     if (r >= 0) {
       const std::size_t j = i + remtools::find_negative(p + i, n - i);
@@ -270,6 +300,10 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
                                 : fold_stretch(p + i, j - i, b, r, fold);
       i = j;
       if (i == n) break;
+    } else if (large) {
+      const std::size_t from = i;
+      i = fold_negative_digits(a, i, b, r, fold.red, step);
+      if (i != from) continue;
     }
     const std::size_t c = std::min(settle_step, n - i);
     r = fold_bytes(a.subspan(i, c), b, r);

@@ -379,6 +379,30 @@ TEST(Kernels, MixedBytesOfEveryKind) {
   }
 }
 
+// After a leading '-' the remainder is negative, and for a large modulus it stays so until the
+// digits' fold reaches 0, which the plain loop must find wherever it happens: here the digits
+// after the sign are 3 * 10^L mod m, zero-padded to L digits, so that the fold reaches 0 after
+// them, at every place within a group of eight, with digits after it of every size.
+TEST(Kernels, NegativeRemainderBackToZero) {
+  std::mt19937_64 rng(8);
+  for (const std::int32_t b : {10000019, 123456791, 999999937, 2147483647, INT32_MIN}) {
+    const std::uint32_t m = remtools::magnitude(b);
+    for (std::size_t length = 64; length <= 100; ++length) {
+      std::string zero = std::to_string(3ull * testing_support::exact_pow10_mod(length, m) % m);
+      zero.insert(0, length - zero.size(), '0');
+      for (const std::string& after :
+           {testing_support::random_digits(rng, 40), std::string(40, '0'), std::string(40, '9'),
+            "1" + std::string(39, '0')}) {
+        SCOPED_TRACE(std::to_string(b) + ", zero after " + std::to_string(length));
+        const std::string s = "-" + zero + after;
+        ASSERT_GE(leftrem::fold_bytes({s.data(), s.size()}, b), 0);
+        expect_consistent(s, b);
+        expect_consistent(s + "-" + zero + after, b);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
