@@ -35,15 +35,15 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
 }
 
 // What a part of a number holds for a program's loop to join, at byte offsets into the part:
-// its first and its last byte of negative value (digit_value), and the values mod m, as numbers
-// of their own, of its bytes before the first (all of them when there is none) and of those
-// after the last. Between those two bytes the loop must go through the bytes in order, since
-// the remainder's sign may change there; everywhere else the values join modularly as long as
-// the remainder is non-negative.
+// the bytes [walk_from, walk_to) that the loop must go through in order, since the remainder's
+// sign may change there (from its first byte of negative value to its last, and some bytes on
+// the side where the loop goes on, for the sign to settle), and the values mod m, as numbers of
+// their own, of its bytes before them (all of them when walk_from is none) and after them.
+// Those two values join modularly as long as the remainder is non-negative.
 struct part_values {
   static constexpr std::size_t none = SIZE_MAX;
-  std::size_t first_negative = none;
-  std::size_t last_negative = none;
+  std::size_t walk_from = none;
+  std::size_t walk_to = none;
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
 };
@@ -52,36 +52,49 @@ struct part_values {
 inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
 
 // The part_values of units [from, to), unit i at p + i unit, a window of
-// digit_window_bytes / unit units at a time: checked(q, k) gives the value of the k units at q
-// when none of their bytes has a negative value, and nothing otherwise; value(q, n) gives that
-// of n bytes at q, none of negative value, for any n. A part done with a mapped file's bytes
-// releases them (file_mapping::release).
-template <class Checked, class Value>
+// digit_window_bytes / unit units at a time, with `before` bytes before the first byte of
+// negative value and `after` bytes after the last walked too, as far as their windows reach.
+// digits(q, k) gives the value of the k units at q when all their bytes are digits, and nothing
+// otherwise; values(q, k) that of k units none of whose bytes has a negative value, value(q, n)
+// that of any n such bytes. After a window that is not digits only, the part goes on by values.
+// A part done with a mapped file's bytes releases them (file_mapping::release).
+template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
-                           const reducer& red, const Checked& checked,
-                           const Value& value) noexcept {
+                           const reducer& red, const Digits& digits, const Values& values,
+                           const Value& value, std::size_t before, std::size_t after) noexcept {
   const std::size_t window = digit_window_bytes / unit;
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   const char* const start = p + from * unit;
   part_values v;
+  bool digits_so_far = true;
   for (std::size_t a = from; a < to; a += window) {
     const std::size_t k = to - a < window ? to - a : window;
     const char* q = p + a * unit;
     const std::size_t n = k * unit;
-    if (const std::optional<std::uint64_t> w = checked(q, k)) {
-      std::uint64_t& into = v.first_negative == part_values::none ? v.head : v.tail;
-      into = red.reduce(red.multiply(into, k == window ? window_step : red.pow10(n)) + *w);
-      continue;
+    std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
+    const std::uint64_t step = k == window ? window_step : red.pow10(n);
+    if (digits_so_far) {
+      if (const std::optional<std::uint64_t> w = digits(q, k)) {
+        into = red.reduce(red.multiply(into, step) + *w);
+        continue;
+      }
+      digits_so_far = false;
     }
     const std::size_t first = find_negative(q, n);
+    if (first == n) {
+      into = red.reduce(red.multiply(into, step) + values(q, k));
+      continue;
+    }
     const std::size_t last = n - 1 - count_trailing_nonnegative(q, n);
     const auto at = static_cast<std::size_t>(q - start);
-    if (v.first_negative == part_values::none) {
-      v.head = red.reduce(red.multiply(v.head, red.pow10(first)) + value(q, first));
-      v.first_negative = at + first;
+    if (v.walk_from == part_values::none) {
+      const std::size_t lead = first - (first < before ? first : before);
+      v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
+      v.walk_from = at + lead;
     }
-    v.last_negative = at + last;
-    v.tail = value(q + last + 1, n - last - 1);
+    const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
+    v.walk_to = at + on;
+    v.tail = value(q + on, n - on);
   }
   file_mapping::release(start, (to - from) * unit);
   return v;
@@ -90,18 +103,19 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
 // The part_values of units [0, units), unit i at p + i unit, split into parts as
 // reduce_in_parts splits (part i is units [part_begin(units, parts, i), part_begin(units,
 // parts, i + 1))), each on a worker; returns the number of parts.
-template <class Checked, class Value>
+template <class Digits, class Values, class Value>
 std::size_t values_in_parts(const char* p, std::size_t units, std::size_t unit, const reducer& red,
-                            const Checked& checked, const Value& value,
-                            std::array<part_values, most_parts>& values) noexcept {
+                            const Digits& digits, const Values& values, const Value& value,
+                            std::size_t before, std::size_t after,
+                            std::array<part_values, most_parts>& out) noexcept {
   const std::size_t parts = split_parts(std::uint64_t{units} * unit);
   if (parts == 1) {
-    values[0] = values_of_part(p, 0, units, unit, red, checked, value);
+    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after);
     return 1;
   }
   auto one_part = [&](std::size_t i) noexcept {
-    values[i] = values_of_part(p, part_begin(units, parts, i), part_begin(units, parts, i + 1),
-                               unit, red, checked, value);
+    out[i] = values_of_part(p, part_begin(units, parts, i), part_begin(units, parts, i + 1), unit,
+                            red, digits, values, value, before, after);
   };
   run_parallel(parts, one_part);
   return parts;

@@ -198,15 +198,6 @@ struct group_folder {
     return *fold(from, to, false);
   }
 
-  // The same for the groups at `at` of bytes of any value, or nothing when any of them has a
-  // negative value. Bytes of value 0 ... 79 leave a remainder from 0 non-negative, so their fold
-  // is the modular one.
-  std::optional<std::uint64_t> checked(const char* at, std::size_t groups) const noexcept {
-    if (auto r = fold_at(at, groups, true)) return r;
-    if (remtools::find_negative(at, groups * group) != groups * group) return std::nullopt;
-    return remtools::values_in_windows<value_window>(at, groups, group, red, *this);
-  }
-
   // The same for `groups` groups at `at`.
   std::uint64_t operator()(const char* at, std::size_t groups) const noexcept {
     return *fold_at(at, groups, false);
@@ -314,7 +305,8 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
 
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order: modularly where the remainder is non-negative, and through fold_from from a part's
-// first byte of negative value to its last, or wherever the remainder is negative. Nothing when
+// first byte of negative value to its last and 64 bytes on, or wherever the remainder is
+// negative. Nothing when
 // `spaces_refused` and any of the bytes is whitespace.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
@@ -323,16 +315,19 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   const std::size_t units = (a.size() - i) / group;
   const group_folder fold(a.data() + i, b, k);
   const reducer& red = fold.red;
-  auto checked = [&](const char* q, std::size_t n) noexcept { return fold.checked(q, n); };
+  auto digits = [&](const char* q, std::size_t n) noexcept { return fold.fold_at(q, n, true); };
+  auto values = [&](const char* q, std::size_t n) noexcept {
+    return remtools::values_in_windows<value_window>(q, n, group, red, fold);
+  };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
     const std::size_t g = n / group;
     const std::uint64_t x = remtools::values_in_windows<value_window>(q, g, group, red, fold);
     return static_cast<std::uint64_t>(
         fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
   };
-  std::array<part_values, remtools::most_parts> values;
-  const std::size_t parts =
-      remtools::values_in_parts(a.data() + i, units, group, red, checked, value, values);
+  std::array<part_values, remtools::most_parts> parts_values;
+  const std::size_t parts = remtools::values_in_parts(a.data() + i, units, group, red, digits,
+                                                      values, value, 0, settle_step, parts_values);
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -353,14 +348,14 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   for (std::size_t j = 0; j < parts; ++j) {
     const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
     const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
-    const part_values& v = values[j];
-    if (v.first_negative == part_values::none) {
+    const part_values& v = parts_values[j];
+    if (v.walk_from == part_values::none) {
       join(s, e, v.head);
       continue;
     }
-    join(s, s + v.first_negative, v.head);
-    if (!walk(s + v.first_negative, s + v.last_negative + 1)) return std::nullopt;
-    join(s + v.last_negative + 1, e, v.tail);
+    join(s, s + v.walk_from, v.head);
+    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    join(s + v.walk_to, e, v.tail);
   }
   if (!walk(i + units * group, a.size())) return std::nullopt;
   return r;

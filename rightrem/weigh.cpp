@@ -167,9 +167,8 @@ struct block_weigher {
     return (*this)(at, 0, blocks);
   }
 
-  // The same for at most blocks_per_window blocks of bytes of any value, or nothing when any of
-  // them has a negative value. Each block's weight comes from a table, so the blocks go forward
-  // through memory.
+  // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
+  // digit. Each block's weight comes from a table, so the blocks go forward through memory.
   std::optional<std::uint64_t> checked(const char* run, std::size_t from,
                                        std::size_t to) const noexcept {
     const char* p = run + from * block;
@@ -181,11 +180,8 @@ struct block_weigher {
       remtools::prefetch_range(p, prefetch_distance, block);
       r = red.reduce(red.reduce(kernel.weigh_checked(p, weights, others)) * t[i] + r);
     }
-    if (!others) return r;
-    // Bytes of value 0 ... 79 leave a remainder from 0 non-negative: their sum is the modular one.
-    const char* at = run + from * block;
-    if (remtools::find_negative(at, n * block) != n * block) return std::nullopt;
-    return remtools::values_in_windows<value_window>(at, n, block, red, *this);
+    if (others) return std::nullopt;
+    return r;
   }
 
   static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
@@ -255,7 +251,8 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
 
 // weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
 // the last: modularly where the remainder is non-negative, and through weigh_from from a part's
-// last byte of negative value back to its first, or wherever the remainder is negative. Nothing
+// last byte of negative value back to its first and 64 bytes on, or wherever the remainder is
+// negative. Nothing
 // when `spaces_refused` and any of the bytes is whitespace.
 std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, std::int32_t r,
                                        std::int32_t t, remtools::kernel k,
@@ -265,7 +262,10 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   const std::size_t units = a.size() / block;
   const block_weigher w(b, k);
   const reducer& red = w.red;
-  auto checked = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
+  auto digits = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
+  auto values = [&](const char* q, std::size_t n) noexcept {
+    return remtools::values_in_windows<value_window>(q, n, block, red, w);
+  };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
     const std::size_t lead = n % block;
     const std::uint64_t x =
@@ -273,9 +273,9 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
     const auto v = static_cast<std::uint64_t>(weigh_bytes({q, lead}, b));
     return red.reduce(red.multiply(v, red.pow10(n - lead)) + x);
   };
-  std::array<part_values, remtools::most_parts> values;
-  const std::size_t parts =
-      remtools::values_in_parts(a.data() + front, units, block, red, checked, value, values);
+  std::array<part_values, remtools::most_parts> parts_values;
+  const std::size_t parts = remtools::values_in_parts(a.data() + front, units, block, red, digits,
+                                                      values, value, settle_step, 0, parts_values);
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -298,14 +298,14 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   for (std::size_t j = parts; j-- > 0;) {
     const std::size_t s = front + remtools::part_begin(units, parts, j) * block;
     const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block;
-    const part_values& v = values[j];
-    if (v.first_negative == part_values::none) {
+    const part_values& v = parts_values[j];
+    if (v.walk_from == part_values::none) {
       join(s, e, v.head);
       continue;
     }
-    join(s + v.last_negative + 1, e, v.tail);
-    if (!walk(s + v.first_negative, s + v.last_negative + 1)) return std::nullopt;
-    join(s, s + v.first_negative, v.head);
+    join(s + v.walk_to, e, v.tail);
+    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    join(s, s + v.walk_from, v.head);
   }
   if (!walk(0, front)) return std::nullopt;
   return r;
