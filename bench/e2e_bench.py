@@ -108,8 +108,9 @@ def measure_mixes(args):
     for power in (int(s) for s in args.sizes.split(",")):
         digits = 10**power
         paths = {}
-        for i, mix in enumerate(mixes):
-            paths[mix] = os.path.join(args.dir, f"mix{i}-1e{power}.txt")
+        for mix in mixes:
+            slug = "".join(c if c.isalnum() else "_" for c in mix)
+            paths[mix] = os.path.join(args.dir, f"mix-{slug}-1e{power}.txt")
             make_mixed_input(paths[mix], digits, mix)
             read_afresh(paths[mix])
         order = [(n, name, mix) for n in counts for name in programs for mix in mixes]

@@ -56,7 +56,8 @@ inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
 // negative value and `after` bytes after the last walked too, as far as their windows reach.
 // digits(q, k) gives the value of the k units at q when all their bytes are digits, and nothing
 // otherwise; values(q, k) that of k units none of whose bytes has a negative value, value(q, n)
-// that of any n such bytes. After a window that is not digits only, the part goes on by values.
+// that of any n such bytes. After two windows in a row that are not digits only, the part goes
+// on by values alone, without the digit check that would fail again.
 // A part done with a mapped file's bytes releases them (file_mapping::release).
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
@@ -66,19 +67,20 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   const char* const start = p + from * unit;
   part_values v;
-  bool digits_so_far = true;
+  int failed_checks = 0;  // of the digit checks of the last windows
   for (std::size_t a = from; a < to; a += window) {
     const std::size_t k = to - a < window ? to - a : window;
     const char* q = p + a * unit;
     const std::size_t n = k * unit;
     std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
     const std::uint64_t step = k == window ? window_step : red.pow10(n);
-    if (digits_so_far) {
+    if (failed_checks < 2) {
       if (const std::optional<std::uint64_t> w = digits(q, k)) {
         into = red.reduce(red.multiply(into, step) + *w);
+        failed_checks = 0;
         continue;
       }
-      digits_so_far = false;
+      ++failed_checks;
     }
     const std::size_t first = find_negative(q, n);
     if (first == n) {
