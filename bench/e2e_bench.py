@@ -19,9 +19,13 @@ numbers to DIR/e2e_bench.json, from which --from-json redraws them without runni
 
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
                               [--cpus 1,2,all] [--plots DIR]
+       e2e_bench.py BUILD_DIR --mixes [--sizes 8,9] [--cpus 1,2,all] [--skip-mixes NAME|NAME]
        e2e_bench.py --from-json DIR/e2e_bench.json [--plots DIR]
 The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3); without it
 --from-json prints the tables alone and says so.
+With --mixes it times only leftrem and rightrem from a file, on numbers of digits with other
+bytes in them (MIXES: one stray byte near either end, a sign first, letters one in ten and all),
+against the same programs on digits only, in shared shuffled rounds on every CPU set.
 """
 import argparse
 import json
@@ -50,6 +54,89 @@ def make_input(path, digits):
             f.write(block[:left])
             left -= min(left, len(block))
         f.write(f" {MODULUS}\n".encode())
+
+
+# The numbers with other bytes that --mixes times against digits only, each as a function of the
+# digits' bytes (a bytearray, changed in place).
+def _stray(at, byte):
+    def put(b):
+        b[at if at >= 0 else len(b) + at] = byte
+    return put
+
+
+def _letters(step):
+    def put(b):
+        b[::step] = (b"abcdefghijklmnopqrstuvwxyzQ:" * (len(b) // (28 * step) + 1))[:len(b[::step])]
+    return put
+
+
+MIXES = {
+    "digits": lambda b: None,
+    "'.' at byte 10": _stray(10, ord(".")),
+    "'.' 10 bytes before the end": _stray(-10, ord(".")),
+    "'x' at byte 10": _stray(10, ord("x")),
+    "'-' first": _stray(0, ord("-")),
+    "one in ten a letter": _letters(10),
+    "all letters": _letters(1),
+}
+
+
+def make_mixed_input(path, digits, mix):
+    if os.path.exists(path) and os.path.getsize(path) == digits + len(f" {MODULUS}\n"):
+        return
+    rng = random.Random(digits)
+    block = "".join(rng.choice("0123456789") for _ in range(min(digits, 10**6))).encode()
+    body = bytearray(block * (digits // len(block)) + block[:digits % len(block)])
+    MIXES[mix](body)
+    with open(path, "wb") as f:
+        f.write(body)
+        f.write(f" {MODULUS}\n".encode())
+
+
+def measure_mixes(args):
+    """leftrem and rightrem from a file on each CPU set, on digits and on every mix, all in the
+    same shuffled rounds; each time with its ratio to the same program on digits only on the
+    same CPUs."""
+    b = os.path.abspath(args.build)
+    os.makedirs(args.dir, exist_ok=True)
+    programs = {"leftrem": [f"{b}/leftrem/leftrem"], "rightrem": [f"{b}/rightrem/rightrem"]}
+    launcher = f"{b}/bench/peak_rss"
+    mask = sorted(os.sched_getaffinity(0))
+    counts = sorted({len(mask) if w == "all" else int(w) for w in args.cpus.split(",")})
+    mixes = [m for m in MIXES if args.skip_mixes is None or m not in args.skip_mixes.split("|")]
+    shuffle = random.Random(2)
+    rows = []
+    for power in (int(s) for s in args.sizes.split(",")):
+        digits = 10**power
+        paths = {}
+        for mix in mixes:
+            slug = "".join(c if c.isalnum() else "_" for c in mix)
+            paths[mix] = os.path.join(args.dir, f"mix-{slug}-1e{power}.txt")
+            make_mixed_input(paths[mix], digits, mix)
+            read_afresh(paths[mix])
+        order = [(n, name, mix) for n in counts for name in programs for mix in mixes]
+        times = {key: [] for key in order}
+        for _ in range(args.repeats):
+            shuffle.shuffle(order)
+            for key in order:
+                n, name, mix = key
+                times[key].append(run_once(programs[name], paths[mix], False, launcher,
+                                           mask[:n])[0])
+        for n in counts:
+            for mix in mixes:
+                rows.append({"digits": f"1e{power}", "cpus": n, "mix": mix,
+                             "time": {name: statistics.median(times[(n, name, mix)])
+                                      for name in programs},
+                             "digits_time": {name: statistics.median(times[(n, name, "digits")])
+                                             for name in programs}})
+    print(f"median of {args.repeats} runs in shuffled order, from a file; "
+          f"ratio = time / the same program on digits only on the same CPUs\n")
+    print("| digits | CPUs | number | leftrem | rightrem |")
+    print("| --- | --- | --- | --- | --- |")
+    for r in rows:
+        cells = [f"{r['time'][p]:.3f} s ({r['time'][p] / r['digits_time'][p]:.2f}x)"
+                 for p in programs]
+        print(f"| {r['digits']} | {r['cpus']} | {r['mix']} | " + " | ".join(cells) + " |")
 
 
 def read_afresh(path):
@@ -388,7 +475,17 @@ def main():
                     help=f"draw e2e_file.png and e2e_pipe.png into DIR, the numbers in DIR/{JSON_NAME}")
     ap.add_argument("--from-json", metavar="FILE",
                     help="print and draw the numbers of an earlier run instead of running")
+    ap.add_argument("--mixes", action="store_true",
+                    help="time leftrem and rightrem on numbers with other bytes against digits "
+                         "only, on the CPU sets of --cpus, instead of the usual tables")
+    ap.add_argument("--skip-mixes", metavar="NAME|NAME",
+                    help="with --mixes, leave out these numbers")
     args = ap.parse_args()
+    if args.mixes:
+        if not args.build:
+            ap.error("BUILD_DIR is required")
+        measure_mixes(args)
+        return
     if args.from_json:
         if args.build:
             ap.error("no BUILD_DIR with --from-json")

@@ -42,6 +42,33 @@ void run(benchmark::State& state, remtools::kernel k) {
   count_bytes(state, s.size());
 }
 
+// The same on digits with other bytes: mix 0 is one '.' at byte 10, 1 a letter every ten bytes,
+// 2 letters only.
+const std::string& mixed(std::size_t n, std::int64_t mix) {
+  static std::string s;
+  static std::int64_t made = -1;
+  if (s.size() != n || made != mix) {
+    s = digits(n);
+    if (mix == 0) s[10] = '.';
+    for (std::size_t i = 0; mix != 0 && i < n; i += mix == 1 ? 10 : 1)
+      s[i] = static_cast<char>('a' + i % 26);
+    made = mix;
+  }
+  return s;
+}
+
+template <std::int32_t (*Loop)(const remtools::digit_string&, std::int32_t, remtools::kernel)>
+void run_mixed(benchmark::State& state, remtools::kernel k) {
+  const auto b = static_cast<std::int32_t>(state.range(0));
+  const std::string& s = mixed(static_cast<std::size_t>(state.range(1)), state.range(3));
+  remtools::force_split(static_cast<unsigned>(state.range(2)), 0);
+  const auto v = remtools::digit_string::classify({s.data(), s.size()});
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Loop(v, b, k));
+  remtools::force_split(0, 0);
+  count_bytes(state, s.size());
+}
+
 template <std::int32_t (*Loop)(const remtools::packed_number&, std::int32_t)>
 void run_packed(benchmark::State& state) {
   const auto b = static_cast<std::int32_t>(state.range(0));
@@ -81,6 +108,14 @@ void args(benchmark::internal::Benchmark* b) {
   b->ArgNames({"modulus", "bytes", "threads"})->Unit(benchmark::kMillisecond);
 }
 
+void mixed_args(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t threads : {1, 0}) {
+    for (const std::int64_t mix : {0, 1, 2})
+      b->Args({2147483647, std::int64_t{256} << 20, threads, mix});
+  }
+  b->ArgNames({"modulus", "bytes", "threads", "mix"})->Unit(benchmark::kMillisecond);
+}
+
 void register_all() {
   for (const remtools::kernel k : remtools::available_kernels()) {
     const std::string name = remtools::kernel_name(k);
@@ -88,6 +123,15 @@ void register_all() {
         ->Apply(args);
     benchmark::RegisterBenchmark(("rightrem/" + name).c_str(), run<rightrem::weigh_remainder>, k)
         ->Apply(args);
+  }
+  for (const remtools::kernel k : remtools::available_kernels()) {
+    const std::string name = remtools::kernel_name(k);
+    benchmark::RegisterBenchmark(("leftrem/" + name + "/mixed").c_str(),
+                                 run_mixed<leftrem::fold_remainder>, k)
+        ->Apply(mixed_args);
+    benchmark::RegisterBenchmark(("rightrem/" + name + "/mixed").c_str(),
+                                 run_mixed<rightrem::weigh_remainder>, k)
+        ->Apply(mixed_args);
   }
   benchmark::RegisterBenchmark("leftrem/packed", run_packed<leftrem::fold_packed>)->Apply(args);
   benchmark::RegisterBenchmark("rightrem/packed", run_packed<rightrem::weigh_packed>)->Apply(args);

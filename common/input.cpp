@@ -143,9 +143,9 @@ std::optional<failure> input::read_and_run(byte_source& src, const method& m,
 
 // True when done, with `f` set on a failure. The file's last 4 KiB must hold, from its end back,
 // any whitespace, a modulus, whitespace and the number's last byte; the number is then what
-// lies before, if it is digits only, which m.over_digits tells as it goes. A modulus that runs to
-// the mapping's end is decided by the end of the file, as the two passes would find it: a read
-// there must bring nothing.
+// lies before, if it holds no whitespace, which m.over_digits tells as it goes. A modulus that
+// runs to the mapping's end is decided by the end of the file, as the two passes would find it:
+// a read there must bring nothing.
 bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
                              std::int32_t& r, std::optional<failure>& f) noexcept {
   modulus_parser parser;

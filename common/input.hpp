@@ -54,7 +54,7 @@ class input {
 
   // A program's remainder loop, over either form of the number; both give the result of its
   // plain per-byte loop over the number's bytes.
-  // over_digits gives the result for bytes that are all digits, in one pass, and nothing for
+  // over_digits gives the result in one pass for bytes that hold no whitespace, and nothing for
   // any others; it may be null.
   struct method {
     std::int32_t (*over_bytes)(const digit_string&, std::int32_t) noexcept;

@@ -1,8 +1,11 @@
 #include "common/scan.hpp"
 
+#include <bit>
+
 #include "common/ascii.hpp"
 #include "common/cpu.hpp"
 #include "common/eight_digits.hpp"
+#include "common/tens.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "common/avx2/scan.hpp"
 #endif
@@ -11,6 +14,67 @@
 #endif
 
 namespace remtools {
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080;
+constexpr std::uint64_t low_seven = 0x7f7f7f7f7f7f7f7f;
+
+constexpr std::uint64_t bytes_of(std::uint64_t c) noexcept {
+  return c * 0x0101010101010101;
+}
+
+// Each of these sets the high bit of every byte of the word that it flags and no other bit.
+// A byte's low seven bits plus a constant below 0x81 stay within the byte, so no carry crosses
+// into its neighbour.
+
+// Bytes of negative value: a high bit set, or a code below '0'.
+constexpr std::uint64_t negative_bytes(std::uint64_t w) noexcept {
+  return (w | ~((w & low_seven) + bytes_of(0x80 - '0'))) & high_bits;
+}
+
+// Bytes outside '0' ... '9'.
+constexpr std::uint64_t nondigit_bytes(std::uint64_t w) noexcept {
+  const std::uint64_t x = w & low_seven;
+  return (w | ~(x + bytes_of(0x80 - '0')) | (x + bytes_of(0x80 - '9' - 1))) & high_bits;
+}
+
+// Whitespace: ' ', or '\t' ... '\r'.
+constexpr std::uint64_t space_bytes(std::uint64_t w) noexcept {
+  const std::uint64_t x = w & low_seven;
+  const std::uint64_t blank = ~((x ^ bytes_of(' ')) + bytes_of(0x7f));
+  const std::uint64_t control = (x + bytes_of(0x80 - '\t')) & ~(x + bytes_of(0x80 - '\r' - 1));
+  return ~w & (blank | control) & high_bits;
+}
+
+// The first byte that `flags` marks, eight at a time, then one at a time; n when none.
+template <std::uint64_t (*Flags)(std::uint64_t)>
+std::size_t find_first(const char* p, std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t f = Flags(load_eight_bytes(p + i));
+    if (f != 0) return i + static_cast<std::size_t>(count_trailing_zeros(f)) / 8;
+  }
+  for (; i < n; ++i) {
+    if ((Flags(static_cast<unsigned char>(p[i])) & 0x80) != 0) return i;
+  }
+  return n;
+}
+
+// The count of unmarked bytes that end [p, p + n).
+template <std::uint64_t (*Flags)(std::uint64_t)>
+std::size_t count_last_unflagged(const char* p, std::size_t n) noexcept {
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const std::uint64_t f = Flags(load_eight_bytes(p + n - k - 8));
+    if (f != 0) return k + static_cast<std::size_t>(std::countl_zero(f)) / 8;
+  }
+  for (; k < n; ++k) {
+    if ((Flags(static_cast<unsigned char>(p[n - 1 - k])) & 0x80) != 0) return k;
+  }
+  return n;
+}
+
+}  // namespace
 
 std::size_t find_nondigit_swar(const char* p, std::size_t n) noexcept {
   std::size_t i = 0;
@@ -21,6 +85,24 @@ std::size_t find_nondigit_swar(const char* p, std::size_t n) noexcept {
   return i;
 }
 
+std::size_t count_trailing_digits_swar(const char* p, std::size_t n) noexcept {
+  return count_last_unflagged<nondigit_bytes>(p, n);
+}
+
+std::size_t find_negative_swar(const char* p, std::size_t n) noexcept {
+  return find_first<negative_bytes>(p, n);
+}
+
+std::size_t count_trailing_nonnegative_swar(const char* p, std::size_t n) noexcept {
+  return count_last_unflagged<negative_bytes>(p, n);
+}
+
+std::size_t find_space_swar(const char* p, std::size_t n) noexcept {
+  return find_first<space_bytes>(p, n);
+}
+
+// The Advanced SIMD build has its own kernel for the digits' scan only; the others run
+// portably there.
 std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
 #if defined(REMTOOLS_HAVE_NEON)
   return find_nondigit_neon(p, n);
@@ -31,26 +113,47 @@ std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
 #endif
 }
 
-run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept {
-  run_summary s;
-  for (std::size_t i = from; i < to; ++i) {
-    i += find_nondigit(p + i, to - i);
-    if (i == to) break;
-    if (is_space(p[i])) {
-      s.end = i;
-      break;
-    }
-    if (s.first_other == run_summary::none) s.first_other = i;
-    s.last_other = i;
-  }
-  return s;
-}
+#if defined(REMTOOLS_HAVE_AVX2)
+#define REMTOOLS_PICK_SCAN(name, p, n) (cpu_has_avx2() ? name##_avx2(p, n) : name##_swar(p, n))
+#else
+#define REMTOOLS_PICK_SCAN(name, p, n) name##_swar(p, n)
+#endif
 
 std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept {
-  std::size_t k = 0;
-  while (k < n && is_digit(p[n - 1 - k]))
-    ++k;
-  return k;
+  return REMTOOLS_PICK_SCAN(count_trailing_digits, p, n);
+}
+
+std::size_t find_negative(const char* p, std::size_t n) noexcept {
+  return REMTOOLS_PICK_SCAN(find_negative, p, n);
+}
+
+std::size_t count_trailing_nonnegative(const char* p, std::size_t n) noexcept {
+  return REMTOOLS_PICK_SCAN(count_trailing_nonnegative, p, n);
+}
+
+std::size_t find_space(const char* p, std::size_t n) noexcept {
+  return REMTOOLS_PICK_SCAN(find_space, p, n);
+}
+
+#undef REMTOOLS_PICK_SCAN
+
+void split_tens(const char* p, std::size_t n, char* units, char* tens) noexcept {
+#if defined(REMTOOLS_HAVE_AVX2)
+  if (cpu_has_avx2()) return split_tens_avx2(p, n, units, tens);
+#endif
+  split_tens_swar(p, n, units, tens);
+}
+
+run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept {
+  run_summary s;
+  const std::size_t other = from + find_nondigit(p + from, to - from);
+  if (other == to) return s;
+  const std::size_t end = other + find_space(p + other, to - other);
+  if (end != to) s.end = end;
+  if (end == other) return s;
+  s.first_other = other;
+  s.last_other = end - 1 - count_trailing_digits(p + other, end - other);
+  return s;
 }
 
 }  // namespace remtools

@@ -1,4 +1,5 @@
-// Finding the first byte of a run that is not a decimal digit.
+// Finding the bytes of a run that the kernels must treat apart: those that are not decimal
+// digits, those of negative value, and the whitespace that ends the number.
 #pragma once
 
 #include <cstddef>
@@ -6,15 +7,29 @@
 
 namespace remtools {
 
-// Index of the first byte of [p, p + n) outside '0' ... '9', or n when there is none.
-// Picks the fastest kernel this build and this CPU run.
-std::size_t find_nondigit(const char* p, std::size_t n) noexcept;
+// Each scan picks the fastest kernel this build and this CPU run; the _swar forms are the
+// portable kernels, always built.
 
-// The portable kernel, always built.
+// Index of the first byte of [p, p + n) outside '0' ... '9', or n when there is none.
+std::size_t find_nondigit(const char* p, std::size_t n) noexcept;
 std::size_t find_nondigit_swar(const char* p, std::size_t n) noexcept;
 
 // Count of the '0' ... '9' bytes that end [p, p + n).
 std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept;
+std::size_t count_trailing_digits_swar(const char* p, std::size_t n) noexcept;
+
+// Index of the first byte of [p, p + n) whose value (digit_value) is negative, a code below '0'
+// read as a signed byte: 0 ... 47 and 128 ... 255. n when there is none.
+std::size_t find_negative(const char* p, std::size_t n) noexcept;
+std::size_t find_negative_swar(const char* p, std::size_t n) noexcept;
+
+// Count of the bytes of non-negative value, codes '0' ... 127, that end [p, p + n).
+std::size_t count_trailing_nonnegative(const char* p, std::size_t n) noexcept;
+std::size_t count_trailing_nonnegative_swar(const char* p, std::size_t n) noexcept;
+
+// Index of the first whitespace byte (is_space) of [p, p + n), or n when there is none.
+std::size_t find_space(const char* p, std::size_t n) noexcept;
+std::size_t find_space_swar(const char* p, std::size_t n) noexcept;
 
 // What a stretch of the number's bytes holds, at indices into the bytes scanned: where
 // whitespace first ends the number, and the first and the last byte before that which is not a
@@ -34,7 +49,8 @@ struct run_summary {
   }
 };
 
-// The summary of p[from, to).
+// The summary of p[from, to): one pass forward to the first byte other than a digit and on to
+// the first whitespace, and one back over the digits before that whitespace.
 run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept;
 
 }  // namespace remtools

@@ -2,11 +2,12 @@
 // bytes and an arbitrary 32-bit modulus.
 //
 // Input: 4 bytes of modulus (0 becomes 1), one mode byte, then the number. Mode bit 0 turns
-// most bytes into digits, so that the kernels see long runs with the odd other byte; bits 1-4
+// most bytes into digits and some into letters, so that the kernels see long runs with the odd
+// byte of value 10 ... 79 and rarer ones of negative value; bits 1-4
 // repeat the number, to reach the strides at which the kernels split their work; bits 5-7 all
 // set split runs over 3 workers in parts of 64 bytes and more. The number is also packed,
 // as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
-// pass that must find digits only.
+// pass that must find no whitespace.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -30,15 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mode & 1) {
     for (char& c : one) {
       const auto u = static_cast<unsigned char>(c);
-      if (u < 250) c = static_cast<char>('0' + u % 10);
+      if (u < 200) {
+        c = static_cast<char>('0' + u % 10);
+      } else if (u < 245) {
+        c = static_cast<char>(':' + (u - 200));
+      }
     }
   }
   std::string s;
   for (int i = 0; i <= (mode >> 1) % 16; ++i)
     s += one;
 
-  if (remtools::find_nondigit(s.data(), s.size()) !=
-      remtools::find_nondigit_swar(s.data(), s.size())) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (remtools::find_nondigit(p, n) != remtools::find_nondigit_swar(p, n) ||
+      remtools::count_trailing_digits(p, n) != remtools::count_trailing_digits_swar(p, n) ||
+      remtools::find_negative(p, n) != remtools::find_negative_swar(p, n) ||
+      remtools::count_trailing_nonnegative(p, n) !=
+          remtools::count_trailing_nonnegative_swar(p, n) ||
+      remtools::find_space(p, n) != remtools::find_space_swar(p, n)) {
     std::abort();
   }
   // Threads cost more than the kernels on inputs this short, so only one in eight splits.
@@ -51,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rightrem::weigh_remainder(v, b, k) != right) std::abort();
   }
   const bool digits_only = v.leading_digits() == s.size();
-  if (leftrem::fold_digits({s.data(), s.size()}, b) !=
-      (digits_only ? std::optional<std::int32_t>(left) : std::nullopt)) {
+  const bool spaceless = s.find_first_of(" \t\n\v\f\r") == std::string::npos;
+  if (leftrem::fold_digits({p, n}, b) !=
+      (spaceless ? std::optional<std::int32_t>(left) : std::nullopt)) {
     std::abort();
   }
-  if (rightrem::weigh_digits({s.data(), s.size()}, b) !=
-      (digits_only ? std::optional<std::int32_t>(right) : std::nullopt)) {
+  if (rightrem::weigh_digits({p, n}, b) !=
+      (spaceless ? std::optional<std::int32_t>(right) : std::nullopt)) {
     std::abort();
   }
   remtools::packed_number packed;

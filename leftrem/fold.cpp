@@ -10,6 +10,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "common/split.hpp"
+#include "common/tens.hpp"
 #include "leftrem/lanes.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
@@ -177,6 +178,13 @@ struct chain_folder {
   std::uint64_t offset = 0;
 };
 
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 16384;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
+
 // The groups of 16 digits that start at `p`, folded by one kernel mod |b|: groups [from, to)
 // as a number of their own. Where the kernel has chains, whole blocks of 256 digits go through
 // them and the groups after the last block through one of the Horner loops above.
@@ -190,14 +198,17 @@ struct group_folder {
     return *fold(from, to, false);
   }
 
-  // The same, or nothing when any of the groups' bytes is not a digit.
-  std::optional<std::uint64_t> checked(std::size_t from, std::size_t to) const noexcept {
-    return fold(from, to, true);
+  // The same for `groups` groups at `at`.
+  std::uint64_t operator()(const char* at, std::size_t groups) const noexcept {
+    return *fold_at(at, groups, false);
   }
 
   std::optional<std::uint64_t> fold(std::size_t from, std::size_t to, bool check) const noexcept {
-    const char* at = p + from * group;
-    std::size_t groups = to - from;
+    return fold_at(p + from * group, to - from, check);
+  }
+
+  std::optional<std::uint64_t> fold_at(const char* at, std::size_t groups,
+                                       bool check) const noexcept {
     std::uint64_t r = 0;
     if (kernel.blocks != nullptr && groups >= groups_per_block) {
       const std::size_t n = groups / groups_per_block;
@@ -219,6 +230,137 @@ struct group_folder {
   chain_folder by_chains;
 };
 
+// fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
+// remainder stays non-negative, so the fold is the modular one, by the kernels in parts over the
+// workers, and the plain loop for the last n % 16 bytes.
+std::int32_t fold_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                          const group_folder& fold) noexcept {
+  const reducer& red = fold.red;
+  const std::size_t groups = n / group;
+  auto values = [&](std::size_t from, std::size_t to) noexcept {
+    return remtools::values_in_windows<value_window>(p + from * group, to - from, group, red, fold);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(groups, group, red, values);
+  const std::uint64_t x =
+      red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(groups * group)) + v);
+  return fold_bytes({p + groups * group, n - groups * group}, b, static_cast<std::int32_t>(x));
+}
+
+// While r < 0, write r = q - m with q = r + m in (0, m). A digit v keeps 10 r + v negative, and
+// the truncated remainder then gives r' = q' - m with q' = (10 q + v) mod m, unless q' is 0,
+// where r' = 0: the digits fold q modularly until it reaches 0. For m > 10^7, if q reaches 0
+// after the j-th digit of a group of eight, j <= 8, it ends the group equal to the value of the
+// 8 - j digits after, below 10^7 < m: only a group that ends with q below 10^7 needs the plain
+// loop. Folds groups of eight digits from i on in this way while r < 0, and returns where it
+// stopped: at a byte other than a digit, before the last 8 bytes, or after a group that went
+// through the plain loop. `step` is 10^8 mod m.
+std::size_t fold_negative_digits(std::span<const char> a, std::size_t i, std::int32_t b,
+                                 std::int32_t& r, const reducer& red, std::uint64_t step) noexcept {
+  constexpr std::uint64_t below_group_ends = 10000000;
+  const std::int64_t m = red.modulus();
+  auto q = static_cast<std::uint64_t>(r + m);
+  for (; i + 8 <= a.size(); i += 8) {
+    const std::uint64_t w = remtools::load_eight_bytes(a.data() + i);
+    if (!remtools::is_made_of_eight_digits(w)) break;
+    const std::uint64_t next = red.reduce(q * step + remtools::parse_eight_digits_unrolled(w));
+    if (next < below_group_ends) {
+      r = fold_bytes(a.subspan(i, 8), b,
+                     static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m));
+      return i + 8;
+    }
+    q = next;
+  }
+  r = static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m);
+  return i;
+}
+
+// fold_bytes(a.subspan(i), b, r). Only a byte of negative value can turn the remainder
+// negative: while it is non-negative, the stretches between such bytes go through
+// fold_stretch, and from each such byte on the plain loop runs until the remainder is
+// non-negative again, or for a modulus above 10^7 fold_negative_digits over its digits.
+std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r,
+                       const group_folder& fold) noexcept {
+  const char* p = a.data();
+  const std::size_t n = a.size();
+  const bool large = fold.red.modulus() > 10000000;
+  const std::uint64_t step = fold.red.pow10(8);
+  while (i < n) {
+    if (r >= 0) {
+      const std::size_t j = i + remtools::find_negative(p + i, n - i);
+      r = j - i < least_stretch ? fold_bytes(a.subspan(i, j - i), b, r)
+                                : fold_stretch(p + i, j - i, b, r, fold);
+      i = j;
+      if (i == n) break;
+    } else if (large) {
+      const std::size_t from = i;
+      i = fold_negative_digits(a, i, b, r, fold.red, step);
+      if (i != from) continue;
+    }
+    const std::size_t c = std::min(settle_step, n - i);
+    r = fold_bytes(a.subspan(i, c), b, r);
+    i += c;
+  }
+  return r;
+}
+
+// fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
+// in order: modularly where the remainder is non-negative, and through fold_from from a part's
+// first byte of negative value to its last and 64 bytes on, or wherever the remainder is
+// negative. Nothing when
+// `spaces_refused` and any of the bytes is whitespace.
+std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
+                                      std::int32_t r, remtools::kernel k,
+                                      bool spaces_refused) noexcept {
+  using remtools::part_values;
+  const std::size_t units = (a.size() - i) / group;
+  const group_folder fold(a.data() + i, b, k);
+  const reducer& red = fold.red;
+  auto digits = [&](const char* q, std::size_t n) noexcept { return fold.fold_at(q, n, true); };
+  auto values = [&](const char* q, std::size_t n) noexcept {
+    return remtools::values_in_windows<value_window>(q, n, group, red, fold);
+  };
+  auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
+    const std::size_t g = n / group;
+    const std::uint64_t x = remtools::values_in_windows<value_window>(q, g, group, red, fold);
+    return static_cast<std::uint64_t>(
+        fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
+  };
+  std::array<part_values, remtools::most_parts> parts_values;
+  const std::size_t parts = remtools::values_in_parts(a.data() + i, units, group, red, digits,
+                                                      values, value, 0, settle_step, parts_values);
+  // Bytes [from, to) of `a`, of the value v.
+  auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (r < 0) {
+      r = fold_from(a.first(to), from, b, r, fold);
+      return;
+    }
+    r = static_cast<std::int32_t>(
+        red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(to - from)) + v));
+  };
+  // Bytes [from, to) of `a` in order; false when whitespace is refused and found.
+  auto walk = [&](std::size_t from, std::size_t to) noexcept {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
+      return false;
+    }
+    r = fold_from(a.first(to), from, b, r, fold);
+    return true;
+  };
+  for (std::size_t j = 0; j < parts; ++j) {
+    const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
+    const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
+    const part_values& v = parts_values[j];
+    if (v.walk_from == part_values::none) {
+      join(s, e, v.head);
+      continue;
+    }
+    join(s, s + v.walk_from, v.head);
+    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    join(s + v.walk_to, e, v.tail);
+  }
+  if (!walk(i + units * group, a.size())) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -235,20 +377,11 @@ std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
   const std::size_t groups = a.leading_digits() / group;
   const group_folder fold(bytes.data(), b, k);
   const std::uint64_t r = remtools::reduce_in_parts(groups, group, fold.red, fold);
-  return fold_bytes(bytes.subspan(groups * group), b, static_cast<std::int32_t>(r));
+  return *fold_rest(bytes, groups * group, b, static_cast<std::int32_t>(r), k, false);
 }
 
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {
-  const std::size_t groups = a.size() / group;
-  const std::span<const char> rest = a.subspan(groups * group);
-  if (remtools::find_nondigit(rest.data(), rest.size()) != rest.size()) return std::nullopt;
-  const group_folder fold(a.data(), b, remtools::best_kernel());
-  auto checked = [&fold](std::size_t from, std::size_t to) noexcept {
-    return fold.checked(from, to);
-  };
-  const auto r = remtools::reduce_digits_in_parts(a.data(), groups, group, fold.red, checked);
-  if (!r) return std::nullopt;
-  return fold_bytes(rest, b, static_cast<std::int32_t>(*r));
+  return fold_rest(a, 0, b, 0, remtools::best_kernel(), true);
 }
 
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
@@ -261,13 +394,15 @@ std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexc
   };
   const std::uint64_t r = remtools::reduce_in_parts(lead * packed_number::block_words,
                                                     packed_number::word_digits, red, fold);
-  // From the first block kept as it came on, byte by byte.
+  // From the first block kept as it came on, block by block as bytes.
   auto x = static_cast<std::int32_t>(r);
+  if (lead == a.blocks() && a.tail().empty()) return x;
+  const group_folder by_groups(nullptr, b, remtools::best_kernel());
   std::array<char, packed_number::block_size> scratch;
   packed_number::walker at(a, lead);
   for (std::size_t k = lead; k < a.blocks(); ++k, at.next())
-    x = fold_bytes(at.bytes(scratch), b, x);
-  return fold_bytes(a.tail(), b, x);
+    x = fold_from(at.bytes(scratch), 0, b, x, by_groups);
+  return fold_from(a.tail(), 0, b, x, by_groups);
 }
 
 }  // namespace leftrem

@@ -17,8 +17,10 @@ namespace leftrem {
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r = 0) noexcept;
 
 // fold_bytes(a.bytes(), b), bit for bit, for b != 0. The leading run of digits is folded by `k`
-// sixteen digits per step, in parts over the workers when it is long; the plain loop takes the
-// rest from the first other byte on.
+// sixteen digits per step, in parts over the workers when it is long; the rest as fold_digits
+// folds its bytes. While the remainder is non-negative, so are the stretches between bytes of
+// negative value: their values 0 ... 79 go through the kernels too, and the plain loop takes
+// over only from a byte of negative value until the remainder is non-negative again.
 std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept;
 
@@ -26,13 +28,16 @@ inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t
   return fold_remainder(a, b, remtools::best_kernel());
 }
 
-// fold_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
-// each window of the bytes is checked and folded while it is still in cache, in parts over the
-// workers; the first byte that is not a digit stops them.
+// fold_bytes(a, b) for b != 0 when no byte of `a` is whitespace, else empty. One pass: each
+// window of the bytes is checked and folded while it is still in cache, in parts over the
+// workers, a window of bytes other than digits by their units and tens; each part keeps the
+// values before its first and after its last byte of negative value, and the bytes between
+// those two go in order once the parts are done.
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
-// blocks are folded in base 10^19, the plain loop takes the rest.
+// blocks are folded in base 10^19, the blocks after them one at a time as fold_remainder folds
+// what follows its leading run.
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace leftrem

@@ -9,6 +9,7 @@
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
 #include "common/split.hpp"
+#include "common/tens.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
 #endif
@@ -140,25 +141,12 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   return red.reduce(red.multiply(sum, t) + r);
 }
 
-// The plain loop from block `blocks` - 1 of `a` back to its first, from the state (r, t).
-std::int32_t weigh_blocks_plainly(const remtools::packed_number& a, std::size_t blocks,
-                                  std::int32_t b, std::int32_t r, std::int32_t t) noexcept {
-  using remtools::packed_number;
-  if (blocks == 0) return r;
-  const std::int64_t d = remtools::magnitude(b);
-  // The plain loop's weight never goes negative, so 152 more digits multiply it by
-  // 10^152 mod |b|.
-  const std::int64_t step =
-      static_cast<std::int64_t>(reducer(remtools::magnitude(b)).pow10(packed_number::block_size));
-  std::array<char, packed_number::block_size> scratch;
-  packed_number::walker at(a, blocks - 1);
-  for (std::size_t k = blocks; k-- > 0;) {
-    r = weigh_bytes(at.bytes(scratch), b, r, t);
-    t = static_cast<std::int32_t>(t * step % d);
-    if (k != 0) at.previous();
-  }
-  return r;
-}
+// Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
+// between bytes of negative value, through the plain loop.
+constexpr std::size_t value_window = 16384;
+constexpr std::size_t least_stretch = 64;
+// Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
+constexpr std::size_t settle_step = 64;
 
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
@@ -175,6 +163,11 @@ struct block_weigher {
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
     return weigh_digit_blocks(run + to * block, to - from, red, block_step,
                               [this](const char* p) noexcept { return kernel.weigh(p, weights); });
+  }
+
+  // The value of the `blocks` blocks of digits at `at`, as if they ended the number.
+  std::uint64_t operator()(const char* at, std::size_t blocks) const noexcept {
+    return (*this)(at, 0, blocks);
   }
 
   // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
@@ -209,6 +202,118 @@ std::int32_t plain_weight_after(std::uint64_t digits, const reducer& red) noexce
   return digits == 0 ? 1 : static_cast<std::int32_t>(red.pow10(digits));
 }
 
+// The plain loop's weight t >= 0 after k more bytes: t 10^k mod |b|.
+std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept {
+  if (k == 0) return t;
+  return static_cast<std::int32_t>(red.multiply(static_cast<std::uint64_t>(t), red.pow10(k)));
+}
+
+// weigh_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0
+// and the weight t: every term is non-negative, so r stays so and the sum is the modular one,
+// by the kernels in blocks from the end in parts over the workers, and the plain loop for the
+// first n % 512 bytes.
+std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                           std::int32_t t, const block_weigher& w) noexcept {
+  const reducer& red = w.red;
+  const std::size_t blocks = n / block;
+  const char* run = p + (n - blocks * block);
+  auto values = [&](std::size_t from, std::size_t to) noexcept {
+    return remtools::values_in_windows<value_window>(run + from * block, to - from, block, red, w);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(blocks, block, red, values);
+  const std::uint64_t x =
+      red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v));
+  return weigh_bytes({p, n - blocks * block}, b, static_cast<std::int32_t>(x),
+                     advance(t, blocks * block, red));
+}
+
+// weigh_bytes(a, b, r, t). The weight never goes negative, and only a byte of negative value
+// can turn the remainder negative: while it is non-negative, the stretches between such bytes go
+// through weigh_stretch, and from each such byte back the plain loop runs until the remainder is
+// non-negative again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
+std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r, std::int32_t t,
+                        const block_weigher& w) noexcept {
+  const char* p = a.data();
+  std::size_t i = a.size();
+  while (i != 0 && t != 0) {
+    if (r >= 0) {
+      const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
+      r = i - j < least_stretch ? weigh_bytes(a.subspan(j, i - j), b, r, t)
+                                : weigh_stretch(p + j, i - j, b, r, t, w);
+      t = advance(t, i - j, w.red);
+      i = j;
+      if (i == 0) break;
+    }
+    const std::size_t c = std::min(settle_step, i);
+    r = weigh_bytes(a.subspan(i - c, c), b, r, t);
+    t = advance(t, c, w.red);
+    i -= c;
+  }
+  return r;
+}
+
+// weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
+// the last: modularly where the remainder is non-negative, and through weigh_from from a part's
+// last byte of negative value back to its first and 64 bytes on, or wherever the remainder is
+// negative. Nothing
+// when `spaces_refused` and any of the bytes is whitespace.
+std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, std::int32_t r,
+                                       std::int32_t t, remtools::kernel k,
+                                       bool spaces_refused) noexcept {
+  using remtools::part_values;
+  const std::size_t front = a.size() % block;  // the bytes before the first whole block
+  const std::size_t units = a.size() / block;
+  const block_weigher w(b, k);
+  const reducer& red = w.red;
+  auto digits = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
+  auto values = [&](const char* q, std::size_t n) noexcept {
+    return remtools::values_in_windows<value_window>(q, n, block, red, w);
+  };
+  auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
+    const std::size_t lead = n % block;
+    const std::uint64_t x =
+        remtools::values_in_windows<value_window>(q + lead, n / block, block, red, w);
+    const auto v = static_cast<std::uint64_t>(weigh_bytes({q, lead}, b));
+    return red.reduce(red.multiply(v, red.pow10(n - lead)) + x);
+  };
+  std::array<part_values, remtools::most_parts> parts_values;
+  const std::size_t parts = remtools::values_in_parts(a.data() + front, units, block, red, digits,
+                                                      values, value, settle_step, 0, parts_values);
+  // Bytes [from, to) of `a`, of the value v.
+  auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (r < 0) {
+      r = weigh_from(a.subspan(from, to - from), b, r, t, w);
+    } else {
+      r = static_cast<std::int32_t>(red.reduce(static_cast<std::uint64_t>(r) +
+                                               red.multiply(static_cast<std::uint64_t>(t), v)));
+    }
+    t = advance(t, to - from, red);
+  };
+  // Bytes [from, to) of `a` in order from the last; false when whitespace is refused and found.
+  auto walk = [&](std::size_t from, std::size_t to) noexcept {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
+      return false;
+    }
+    r = weigh_from(a.subspan(from, to - from), b, r, t, w);
+    t = advance(t, to - from, red);
+    return true;
+  };
+  for (std::size_t j = parts; j-- > 0;) {
+    const std::size_t s = front + remtools::part_begin(units, parts, j) * block;
+    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block;
+    const part_values& v = parts_values[j];
+    if (v.walk_from == part_values::none) {
+      join(s, e, v.head);
+      continue;
+    }
+    join(s + v.walk_to, e, v.tail);
+    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    join(s, s + v.walk_from, v.head);
+  }
+  if (!walk(0, front)) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r,
@@ -233,34 +338,44 @@ std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
     return weigher(head.data() + head.size(), from, to);
   };
   const std::uint64_t r = remtools::reduce_in_parts(blocks, block, weigher.red, weigh_part);
-  return weigh_bytes(head, b, static_cast<std::int32_t>(r),
-                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
+  return *weigh_rest(head, b, static_cast<std::int32_t>(r),
+                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red), k, false);
 }
 
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {
-  const std::size_t blocks = a.size() / block;
-  const std::span<const char> head = a.first(a.size() - blocks * block);
-  if (remtools::find_nondigit(head.data(), head.size()) != head.size()) return std::nullopt;
-  const block_weigher weigher(b, remtools::best_kernel());
-  auto checked = [&](std::size_t from, std::size_t to) noexcept {
-    return weigher.checked(head.data() + head.size(), from, to);
-  };
-  const auto r = remtools::reduce_digits_in_parts(head.data() + head.size(), blocks, block,
-                                                  weigher.red, checked);
-  if (!r) return std::nullopt;
-  return weigh_bytes(head, b, static_cast<std::int32_t>(*r),
-                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red));
+  return weigh_rest(a, b, 0, 1, remtools::best_kernel(), true);
 }
+
+namespace {
+
+// The plain loop's state (r, t) from block `blocks` - 1 of `a` back to its first, each block's
+// bytes as weigh_from takes them.
+std::int32_t weigh_blocks(const remtools::packed_number& a, std::size_t blocks, std::int32_t b,
+                          std::int32_t r, std::int32_t t, const block_weigher& w) noexcept {
+  using remtools::packed_number;
+  if (blocks == 0) return r;
+  std::array<char, packed_number::block_size> scratch;
+  packed_number::walker at(a, blocks - 1);
+  for (std::size_t k = blocks; k-- > 0;) {
+    r = weigh_from(at.bytes(scratch), b, r, t, w);
+    t = advance(t, packed_number::block_size, w.red);
+    if (k != 0) at.previous();
+  }
+  return r;
+}
+
+}  // namespace
 
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
   const std::span<const char> tail = a.tail();
-  const reducer red(remtools::magnitude(b));
+  const block_weigher weigher(b, remtools::best_kernel());
+  const reducer& red = weigher.red;
   if (remtools::count_trailing_digits(tail.data(), tail.size()) != tail.size()) {
-    return weigh_blocks_plainly(a, a.blocks(), b, weigh_bytes(tail, b),
-                                plain_weight_after(tail.size(), red));
+    return weigh_blocks(a, a.blocks(), b, weigh_from(tail, b, 0, 1, weigher),
+                        plain_weight_after(tail.size(), red), weigher);
   }
-  // The tail, then the words of the trailing packed blocks, then the rest byte by byte.
+  // The tail, then the words of the trailing packed blocks, then the rest block by block.
   const std::int32_t tail_r = weigh_bytes(tail, b);
   const std::size_t n = a.trailing_packed() * packed_number::block_words;
   const std::uint64_t* run = a.trailing_words().data();
@@ -272,8 +387,8 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
                                      static_cast<std::uint64_t>(tail_r));
   const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;
-  return weigh_blocks_plainly(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
-                              plain_weight_after(digits, red));
+  return weigh_blocks(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
+                      plain_weight_after(digits, red), weigher);
 }
 
 }  // namespace rightrem

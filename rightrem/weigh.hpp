@@ -19,8 +19,11 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
                          std::int32_t t = 1) noexcept;
 
 // weigh_bytes(a.bytes(), b), bit for bit, for b != 0. The trailing run of digits is weighed by
-// `k` in blocks of 512 digits, in parts over the workers when it is long; the plain loop takes
-// the rest from the last other byte back.
+// `k` in blocks of 512 digits, in parts over the workers when it is long; the rest as
+// weigh_digits weighs its bytes. While the remainder is non-negative, so are the stretches
+// between bytes of negative value: their values 0 ... 79 go through the kernels too, and the
+// plain loop takes over only from a byte of negative value back until the remainder is
+// non-negative again.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept;
 
@@ -28,13 +31,16 @@ inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_
   return weigh_remainder(a, b, remtools::best_kernel());
 }
 
-// weigh_bytes(a, b) for b != 0 when the bytes of `a` are all '0' ... '9', else empty. One pass:
-// each window of the bytes is checked and weighed while it is still in cache, in parts over the
-// workers; the first byte that is not a digit stops them.
+// weigh_bytes(a, b) for b != 0 when no byte of `a` is whitespace, else empty. One pass: each
+// window of the bytes is checked and weighed while it is still in cache, in parts over the
+// workers, a window of bytes other than digits by their units and tens; each part keeps the
+// values before its first and after its last byte of negative value, and the bytes between
+// those two go in order, from the last, once the parts are done.
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
-// trailing packed blocks weighed from the end, then the plain loop for the rest.
+// trailing packed blocks weighed from the end, then the blocks before them one at a time as
+// weigh_remainder weighs what comes before its trailing run.
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace rightrem

@@ -66,6 +66,42 @@ TEST(Differential, LongNumbersAgainstExactArithmetic) {
   }
 }
 
+// Numbers that mix in other bytes of every kind at random rates: every kernel against the plain
+// loops, and where every byte has a value of 0 ... 79, against exact arithmetic. The value of
+// such bytes is that of the digits v % 10 plus ten times that of the digits v / 10.
+TEST(Differential, MixedNumbersAgainstThePlainLoopsAndExactArithmetic) {
+  using testing_support::other_kind;
+  std::mt19937_64 rng(20261223);
+  for (int i = 0; i < 1500; ++i) {
+    const auto n = static_cast<std::size_t>(rng() % 12000);
+    const std::int32_t b = random_modulus(rng);
+    const auto kind = static_cast<other_kind>(rng() % 3);
+    const std::size_t every = std::size_t{1} << (rng() % 14);
+    SCOPED_TRACE("length " + std::to_string(n) + " mod " + std::to_string(b) + " kind " +
+                 std::to_string(static_cast<int>(kind)) + " one in " + std::to_string(every));
+    const std::string s = testing_support::mixed_digits(rng, n, kind, every);
+    const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
+    const std::int32_t right = rightrem::weigh_bytes({s.data(), s.size()}, b);
+    const auto v = testing_support::view(s);
+    for (const remtools::kernel k : remtools::available_kernels()) {
+      ASSERT_EQ(leftrem::fold_remainder(v, b, k), left) << remtools::kernel_name(k);
+      ASSERT_EQ(rightrem::weigh_remainder(v, b, k), right) << remtools::kernel_name(k);
+    }
+    if (kind != other_kind::letters) continue;
+    std::string units = s;
+    std::string tens = s;
+    for (std::size_t j = 0; j < s.size(); ++j) {
+      units[j] = static_cast<char>('0' + (s[j] - '0') % 10);
+      tens[j] = static_cast<char>('0' + (s[j] - '0') / 10);
+    }
+    const std::uint32_t m = remtools::magnitude(b);
+    const auto exact = static_cast<std::int32_t>(
+        (std::uint64_t{exact_mod(units, m)} + 10ull * exact_mod(tens, m)) % m);
+    ASSERT_EQ(left, exact);
+    ASSERT_EQ(right, exact);
+  }
+}
+
 // The high multiply that targets without a 128-bit type use, against exact arithmetic and,
 // where the compiler has one, against the 128-bit product: every carry between the 32-bit
 // halves is reached by the values at the halves' bounds.

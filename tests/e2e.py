@@ -688,6 +688,21 @@ if CPUS:
             HOSTILE.append((f"a long mapped number with a sign inside on {count} CPUs",
                             lambda c=count: on_cpus(c, split_mixed, -999999937), mixed_want, b"",
                             0))
+    # Letters, of value 10 ... 79, one byte in ten: the value of the digits v % 10 plus ten
+    # times that of the digits v / 10, in one pass and in two, on one CPU and on all.
+    letters = bytearray(split_digits)
+    letters[::10] = (b"abcdefghijklmnopqrstuvwxyzXYZ:" * (len(letters) // 300 + 1))[
+        :len(letters[::10])]
+    letters = bytes(letters)
+    units = bytes.maketrans(bytes(range(48, 128)), bytes(48 + v % 10 for v in range(80)))
+    tens = bytes.maketrans(bytes(range(48, 128)), bytes(48 + v // 10 for v in range(80)))
+    letters_want = b"%d\n" % ((mod(letters.translate(units).decode(), 999999937) +
+                               10 * mod(letters.translate(tens).decode(), 999999937)) % 999999937)
+    for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
+        for count in sorted({1, len(CPUS)}):
+            HOSTILE.append((f"a long mapped number of digits and letters on {count} CPUs, {way}",
+                            lambda c=count, t=trailer: on_cpus(c, letters, -999999937, None, t),
+                            letters_want, b"", 0))
     half = len(split_digits) // 2 // PAGE * PAGE
     for way, trailer in (("one pass", b""), ("two passes", b"rest\n")):
         if not WINDOWS and CUTS_REACH_THE_PROGRAM:

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/builtins.hpp"
 #include "common/packed.hpp"
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/tens.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
@@ -51,18 +53,108 @@ void expect_consistent(const std::string& s, std::int32_t b) {
     const std::size_t n = std::min<std::size_t>(97, s.size() - i);
     ASSERT_TRUE(packed.append(s.data() + i, n, remtools::find_nondigit(s.data() + i, n) == n));
   }
-  // The one pass over bytes that must be digits only.
-  const bool digits_only = v.leading_digits() == s.size();
+  // The one pass over bytes that must hold no whitespace.
+  const bool spaceless = s.find_first_of(" \t\n\v\f\r") == std::string::npos;
   ASSERT_EQ(leftrem::fold_digits({s.data(), s.size()}, b),
-            digits_only ? std::optional<std::int32_t>(left) : std::nullopt);
+            spaceless ? std::optional<std::int32_t>(left) : std::nullopt);
   ASSERT_EQ(rightrem::weigh_digits({s.data(), s.size()}, b),
-            digits_only ? std::optional<std::int32_t>(right) : std::nullopt);
+            spaceless ? std::optional<std::int32_t>(right) : std::nullopt);
   ASSERT_EQ(leftrem::fold_packed(packed, b), left) << "packed";
   ASSERT_EQ(rightrem::weigh_packed(packed, b), right) << "packed";
   if (v.leading_digits() == s.size()) {
     const auto exact = static_cast<std::int32_t>(exact_mod(s, remtools::magnitude(b)));
     ASSERT_EQ(left, exact);
     ASSERT_EQ(right, exact);
+  }
+}
+
+// Every scan, by the kernel picked and by the portable one, against its definition: the bytes
+// at the edges of each class at every position of runs of digits and of letters, every byte
+// value at the positions next to the kernels' strides, a second marked byte after the first.
+TEST(Scans, EveryByteAgainstItsDefinition) {
+  using remtools::digit_value;
+  const auto negative = [](char c) { return digit_value(c) < 0; };
+  const auto nondigit = [](char c) { return !remtools::is_digit(c); };
+  const auto space = [](char c) { return remtools::is_space(c); };
+  const auto first = [](const std::string& s, auto marks) {
+    return static_cast<std::size_t>(std::find_if(s.begin(), s.end(), marks) - s.begin());
+  };
+  const auto trailing = [](const std::string& s, auto marks) {
+    return static_cast<std::size_t>(std::find_if(s.rbegin(), s.rend(), marks) - s.rbegin());
+  };
+  const auto check = [&](const std::string& s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    ASSERT_EQ(remtools::find_nondigit(p, n), first(s, nondigit));
+    ASSERT_EQ(remtools::find_nondigit_swar(p, n), first(s, nondigit));
+    ASSERT_EQ(remtools::count_trailing_digits(p, n), trailing(s, nondigit));
+    ASSERT_EQ(remtools::count_trailing_digits_swar(p, n), trailing(s, nondigit));
+    ASSERT_EQ(remtools::find_negative(p, n), first(s, negative));
+    ASSERT_EQ(remtools::find_negative_swar(p, n), first(s, negative));
+    ASSERT_EQ(remtools::count_trailing_nonnegative(p, n), trailing(s, negative));
+    ASSERT_EQ(remtools::count_trailing_nonnegative_swar(p, n), trailing(s, negative));
+    ASSERT_EQ(remtools::find_space(p, n), first(s, space));
+    ASSERT_EQ(remtools::find_space_swar(p, n), first(s, space));
+  };
+  const char edges[] = {'\0', '\x08', '\t', '\r', '\x0e', '\x1f', ' ',    '!',    '/',
+                        '0',  '9',    ':',  'a',  '\x7f', '\x80', '\xaf', '\xb0', '\xff'};
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 72; ++n)
+    lengths.push_back(n);
+  for (const std::size_t n : {95u, 96u, 97u, 127u, 128u, 129u, 200u})
+    lengths.push_back(n);
+  for (const char background : {'7', 'q'}) {
+    for (const std::size_t n : lengths) {
+      SCOPED_TRACE("length " + std::to_string(n) + " in " + background);
+      const std::string run(n, background);
+      check(run);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (const char c : edges) {
+          std::string s = run;
+          s[i] = c;
+          check(s);
+          s[std::min(n - 1, (i + n) / 2 + (n - i) % 3)] = '\x90';  // a second one after it
+          check(s);
+        }
+      }
+      for (const std::size_t i : {std::size_t{0}, n / 2, n - 1}) {
+        for (int c = 0; c < 256; ++c) {
+          std::string s = run;
+          s[i] = static_cast<char>(c);
+          check(s);
+        }
+      }
+    }
+  }
+}
+
+// A stretch's summary against its definition: where whitespace first ends the number, and the
+// first and the last other byte before that, on stretches that start past 0.
+TEST(Scans, SummaryOfAStretch) {
+  std::mt19937_64 rng(11);
+  const char others[] = {'-', 'x', '\0', '\xff', ':', ' ', '\n', '\t'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = rng() % 300;
+    std::string s = testing_support::random_digits(rng, n);
+    const std::size_t marks = rng() % 4;
+    for (std::size_t k = 0; k < marks && n != 0; ++k)
+      s[rng() % n] = others[rng() % sizeof others];
+    const std::size_t from = n == 0 ? 0 : rng() % (n + 1);
+    remtools::run_summary want;
+    for (std::size_t i = from; i < n; ++i) {
+      if (remtools::is_space(s[i])) {
+        want.end = i;
+        break;
+      }
+      if (!remtools::is_digit(s[i])) {
+        if (want.first_other == remtools::run_summary::none) want.first_other = i;
+        want.last_other = i;
+      }
+    }
+    const remtools::run_summary got = remtools::summarize_run(s.data(), from, n);
+    ASSERT_EQ(got.end, want.end) << s << " from " << from;
+    ASSERT_EQ(got.first_other, want.first_other) << s << " from " << from;
+    ASSERT_EQ(got.last_other, want.last_other) << s << " from " << from;
   }
 }
 
@@ -490,6 +582,97 @@ TEST(Kernels, AtTheBoundOfEachFold) {
   }
 }
 
+// Units and tens of every value 0 ... 79 at every place of a word, against division by 10.
+TEST(Kernels, UnitsAndTensOfEveryValue) {
+  std::string s;
+  for (int v = 0; v < 80; ++v)
+    s += static_cast<char>('0' + v);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string in = s.substr(shift) + s.substr(0, shift);
+    std::string units(in.size(), '?');
+    std::string tens(in.size(), '?');
+    for (const auto split : {remtools::split_tens, remtools::split_tens_swar}) {
+      split(in.data(), in.size(), units.data(), tens.data());
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const int v = remtools::digit_value(in[i]);
+        ASSERT_EQ(units[i], '0' + v % 10) << v;
+        ASSERT_EQ(tens[i], '0' + v / 10) << v;
+      }
+    }
+  }
+}
+
+const std::vector<std::int32_t>& mixed_moduli() {
+  static const std::vector<std::int32_t> m = {
+      1, 3, 7, -7, 10, 13, 16, 97, 1000, 65536, 99999989, 214748364, 2147483647, INT32_MIN};
+  return m;
+}
+
+// Bytes other than digits through every fast path: of value 10 ... 79, of negative value and of
+// any value, one in ten, one in two and every byte, over the kernels' windows and blocks; and one
+// stray byte anywhere in a long run of digits, next to each end and to the seams. The moduli
+// run from those for which the remainder's sign turns at almost every byte of negative value
+// to the 32-bit bounds, and take in those that divide a power of ten.
+TEST(Kernels, MixedBytesOfEveryKind) {
+  using testing_support::other_kind;
+  std::mt19937_64 rng(5);
+  for (const other_kind kind : {other_kind::letters, other_kind::negative, other_kind::any}) {
+    for (const std::size_t every : {1u, 2u, 10u}) {
+      for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 511u, 512u, 513u, 1000u,
+                                  4095u, 4096u, 4097u, 16383u, 16385u, 33000u}) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", one in " +
+                     std::to_string(every) + ", length " + std::to_string(n));
+        for (const std::int32_t b : mixed_moduli())
+          expect_consistent(testing_support::mixed_digits(rng, n, kind, every), b);
+      }
+    }
+  }
+  const std::string base = testing_support::random_digits(rng, 20000);
+  for (const std::size_t at :
+       {0u, 1u, 15u, 16u, 511u, 512u, 4096u, 16383u, 16384u, 19487u, 19488u, 19999u}) {
+    for (const char c : {'-', 'a', '\0', '\xff', '.', '\x7f', ':', '/'}) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) + " at " +
+                   std::to_string(at));
+      std::string s = base;
+      s[at] = c;
+      for (const std::int32_t b : mixed_moduli())
+        expect_consistent(s, b);
+    }
+  }
+  // A negative remainder that digits 0 leave as it is, and bytes of value 10 or more after one.
+  for (const std::string& s :
+       {"-" + std::string(5000, '0') + "1", std::string(3000, '0') + "-" + std::string(3000, '0'),
+        "-" + std::string(4000, 'z'),
+        "-" + std::string(4000, '9') + "-" + std::string(4000, 'A')}) {
+    for (const std::int32_t b : mixed_moduli())
+      expect_consistent(s, b);
+  }
+}
+
+// After a leading '-' the remainder is negative, and for a large modulus it stays so until the
+// digits' fold reaches 0, which the plain loop must find wherever it happens: here the digits
+// after the sign are 3 * 10^L mod m, zero-padded to L digits, so that the fold reaches 0 after
+// them, at every place within a group of eight, with digits after it of every size.
+TEST(Kernels, NegativeRemainderBackToZero) {
+  std::mt19937_64 rng(8);
+  for (const std::int32_t b : {10000019, 123456791, 999999937, 2147483647, INT32_MIN}) {
+    const std::uint32_t m = remtools::magnitude(b);
+    for (std::size_t length = 64; length <= 100; ++length) {
+      std::string zero = std::to_string(3ull * testing_support::exact_pow10_mod(length, m) % m);
+      zero.insert(0, length - zero.size(), '0');
+      for (const std::string& after :
+           {testing_support::random_digits(rng, 40), std::string(40, '0'), std::string(40, '9'),
+            "1" + std::string(39, '0')}) {
+        SCOPED_TRACE(std::to_string(b) + ", zero after " + std::to_string(length));
+        const std::string s = "-" + zero + after;
+        ASSERT_GE(leftrem::fold_bytes({s.data(), s.size()}, b), 0);
+        expect_consistent(s, b);
+        expect_consistent(s + "-" + zero + after, b);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
@@ -504,7 +687,13 @@ TEST(Kernels, SameAtEveryThreadCount) {
   for (const std::size_t at : {std::size_t{0}, std::size_t{5000}, digits.size() - 1}) {
     numbers.push_back(digits);
     numbers.back()[at] = '-';
+    numbers.push_back(digits);
+    numbers.back()[at] = 'q';
   }
+  using testing_support::other_kind;
+  numbers.push_back(testing_support::mixed_digits(rng, 123457, other_kind::letters, 10));
+  numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::letters, 1));
+  numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::any, 5000));
   const std::string longest = testing_support::random_digits(rng, 150001);
   ASSERT_GT(longest.size() / 512, remtools::most_parts);
   std::vector<std::string> longest_numbers = {longest};
@@ -512,6 +701,7 @@ TEST(Kernels, SameAtEveryThreadCount) {
     longest_numbers.push_back(longest);
     longest_numbers.back()[at] = ':';
   }
+  longest_numbers.push_back(testing_support::mixed_digits(rng, 150001, other_kind::any, 10));
   const struct {
     unsigned workers;
     std::size_t least;

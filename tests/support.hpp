@@ -30,6 +30,37 @@ inline const std::vector<std::int32_t>& edge_moduli() {
   return m;
 }
 
+// Bytes other than digits that a number may mix in: of value 10 ... 79 (letters and the other
+// codes ':' ... 127), of negative value (signs, points, NUL, bytes above 127), or any at all.
+enum class other_kind { letters, negative, any };
+
+inline char other_byte(std::mt19937_64& rng, other_kind kind) {
+  static const char negative[] = {'-', '+', '.', '\0', '/', ' ', '\x01', '\x80', '\xef', '\xff'};
+  switch (kind) {
+    case other_kind::letters:
+      return static_cast<char>(':' + rng() % (128 - ':'));
+    case other_kind::negative:
+      return negative[rng() % sizeof negative];
+    case other_kind::any:
+      break;
+  }
+  char c;
+  do
+    c = static_cast<char>(rng());
+  while (c >= '0' && c <= '9');
+  return c;
+}
+
+// n random digits, each byte with the chance one in `every` another of `kind`.
+inline std::string mixed_digits(std::mt19937_64& rng, std::size_t n, other_kind kind,
+                                std::size_t every) {
+  std::string s = random_digits(rng, n);
+  for (char& c : s) {
+    if (rng() % every == 0) c = other_byte(rng, kind);
+  }
+  return s;
+}
+
 inline remtools::digit_string view(const std::string& s) {
   return remtools::digit_string::classify({s.data(), s.size()});
 }

@@ -1,4 +1,4 @@
-// AVX2 kernel for scan.hpp; call it only when cpu_has_avx2().
+// AVX2 kernels for scan.hpp; call them only when cpu_has_avx2().
 #pragma once
 
 #include <cstddef>
@@ -6,5 +6,12 @@
 namespace remtools {
 
 std::size_t find_nondigit_avx2(const char* p, std::size_t n) noexcept;
+std::size_t count_trailing_digits_avx2(const char* p, std::size_t n) noexcept;
+std::size_t find_negative_avx2(const char* p, std::size_t n) noexcept;
+std::size_t count_trailing_nonnegative_avx2(const char* p, std::size_t n) noexcept;
+std::size_t find_space_avx2(const char* p, std::size_t n) noexcept;
+
+// split_tens (common/tens.hpp), with its preconditions.
+void split_tens_avx2(const char* p, std::size_t n, char* units, char* tens) noexcept;
 
 }  // namespace remtools
