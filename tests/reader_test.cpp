@@ -437,13 +437,13 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
     std::string content;
     bool two_passes;  // the loop goes through the number's bytes after a first pass
   } const shapes[] = {
-      {digits + " 7\n", false},      {digits + "\n-2147483648", false},
-      {digits + " 7", false},        {"\t" + digits + " +97 \n\n", false},
-      {digits + " 7 rest\n", true},  {digits + " 7x\n", false},
+      {digits + " 7\n", false},       {digits + "\n-2147483648", false},
+      {digits + " 7", false},         {"\t" + digits + " +97 \n\n", false},
+      {digits + " 7 rest\n", true},   {digits + " 7x\n", false},
       {"-" + digits + " 7\n", false}, {digits + "5 - 7\n", false},
-      {digits + " 0\n", false},      {digits + " +0", false},
-      {digits + " -", false},        {digits + " 99999999999\n", false},
-      {digits + " 1 \x80\n", true},  {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
+      {digits + " 0\n", false},       {digits + " +0", false},
+      {digits + " -", false},         {digits + " 99999999999\n", false},
+      {digits + " 1 \x80\n", true},   {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
   for (const unsigned workers : {1u, 7u}) {
     remtools::force_split(workers, 16 << 10);
