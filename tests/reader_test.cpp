@@ -245,6 +245,13 @@ std::string varied_digits(std::size_t n) {
   return s;
 }
 
+// The ways a one pass may take the number's bytes: through the mapping, as small files are, or
+// copied from the file, as long ones in small pages are; each must give the same outcome.
+using way = remtools::file_mapping::way;
+std::string way_name(way w) {
+  return w == way::copied ? "copied" : "mapped";
+}
+
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
@@ -445,12 +452,14 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
       {digits + " -", false},        {digits + " 99999999999\n", false},
       {digits + " 1 \x80\n", true},  {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 16 << 10);
+    remtools::file_mapping::force_way(w);
     for (const shape& sh : shapes) {
       const std::string& content = sh.content;
       for (const auto& method : counted_methods) {
-        SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
+        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, file ending " +
                      content.substr(content.size() - 12) + ", method " +
                      std::to_string(&method - counted_methods));
         write_file(content);
@@ -481,6 +490,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
@@ -555,14 +565,16 @@ TEST_F(MappedFile, CutShortOnceMapped) {
     bool answers;  // the number and the modulus are left whole
   } cuts[] = {
       {0, false}, {n / 2 / page * page, false}, {n - 100, false}, {n + 1, false}, {n + 2, true}};
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 64 << 10);
+    remtools::file_mapping::force_way(w);
     for (const std::string& content : {digits + " 7\n", digits + " 7\nrest\n"}) {
       for (const cut_case& cut : cuts) {
         for (const auto& method : methods) {
-          SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(content.size()) +
-                       " bytes cut to " + std::to_string(cut.at) + ", method " +
-                       std::to_string(&method - methods));
+          SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, " +
+                       std::to_string(content.size()) + " bytes cut to " + std::to_string(cut.at) +
+                       ", method " + std::to_string(&method - methods));
           std::int32_t want_r = -1;
           std::size_t want_position = 0;
           if (cut.answers) {
@@ -592,6 +604,7 @@ TEST_F(MappedFile, CutShortOnceMapped) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // The file that cut_first cuts, and the size it leaves, as a one pass's loop starts.
@@ -617,12 +630,14 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
   const remtools::input::method methods[] = {
       {leftrem::fold_remainder, leftrem::fold_packed, cut_first<leftrem::fold_digits>},
       {rightrem::weigh_remainder, rightrem::weigh_packed, cut_first<rightrem::weigh_digits>}};
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 64 << 10);
+    remtools::file_mapping::force_way(w);
     for (const std::size_t cut : {std::size_t{0}, n - 100, n + 1, n + 2}) {
       for (const auto& method : methods) {
-        SCOPED_TRACE(std::to_string(workers) + " workers, cut to " + std::to_string(cut) +
-                     ", method " + std::to_string(&method - methods));
+        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, cut to " +
+                     std::to_string(cut) + ", method " + std::to_string(&method - methods));
         write_file(digits + " 7\n");
         file_to_cut = &file_;
         cut_to = cut;
@@ -644,6 +659,7 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // A file whose modulus ran to its end when it was mapped, and that grows before the end is
