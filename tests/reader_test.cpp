@@ -436,8 +436,9 @@ const remtools::input::method counted_methods[] = {
     {counted<rightrem::weigh_remainder>, rightrem::weigh_packed, rightrem::weigh_digits}};
 
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
-// same line, the same refusal and the same position after the modulus either way. A modulus may
-// end the file, with no byte after it.
+// same line, the same refusal and the same position after the modulus either way, from the
+// file's start or from an offset, the number in place or copied. A modulus may end the file, with
+// no byte after it.
 TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   const std::string digits = varied_digits(200003);
   struct shape {
@@ -456,13 +457,15 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
                                    std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 16 << 10);
     remtools::file_mapping::force_way(w);
+    const std::size_t offset = workers == 1 ? 0 : 1000;  // bytes before the input, not read
     for (const shape& sh : shapes) {
       const std::string& content = sh.content;
       for (const auto& method : counted_methods) {
-        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, file ending " +
+        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, from offset " +
+                     std::to_string(offset) + ", file ending " +
                      content.substr(content.size() - 12) + ", method " +
                      std::to_string(&method - counted_methods));
-        write_file(content);
+        write_file(std::string(offset, '5') + content, offset);
         remtools::handle_source two_src(fd());
         remtools::input two;
         std::int32_t two_r = -1;
@@ -470,7 +473,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         if (!two_f) two_f = two.run(method, two_r);
         const std::size_t two_position = position();
 
-        ASSERT_TRUE(file_.seek(0));
+        ASSERT_TRUE(file_.seek(offset));
         remtools::handle_source one_src(fd());
         remtools::input one;
         std::int32_t one_r = -1;
