@@ -6,8 +6,12 @@ in rounds of one run each, in a fresh order every round, so that the machine's n
 all alike:
   from a file:  PROGRAM < FILE          read limit: wc -l < FILE
   from a pipe:  cat FILE | PROGRAM      read limit: cat FILE | wc -l
-Before its rounds each file is dropped from the page cache and read once with cat, so that every
-run finds it cached as a first read leaves it (see read_afresh).
+The file rows are timed in two states of the page cache, in the same rounds: "afresh", the file
+dropped from the cache and read once with cat before its rounds (see read_afresh), and "written",
+a copy of it just written 4 KiB at a time and synced, as a generator or a download leaves a file
+(see write_small). The digits are timed at every size; other kinds of input (KINDS: a stray
+letter near each end, one byte in ten a letter, all letters, a modulus with no final newline) at
+the sizes --kind-sizes names, without the slow programs.
 From a file, leftrem, rightrem and the read limit also run confined to one CPU, to two and to all
 the CPUs this process may use (the first N of its affinity mask, set in each child before it
 starts); every confinement shares the same rounds, and each ratio is to the read limit run on the
@@ -18,8 +22,11 @@ size. With --plots DIR it also draws the times as two PNG pictures (file, pipe) 
 numbers to DIR/e2e_bench.json, from which --from-json redraws them without running anything.
 
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
-                              [--cpus 1,2,all] [--plots DIR]
+                              [--cpus 1,2,all] [--states afresh,written] [--inputs file,pipe]
+                              [--kinds digits,stray,tenth,letters,nonl] [--kind-sizes 8,9]
+                              [--plots DIR]
        e2e_bench.py BUILD_DIR --mixes [--sizes 8,9] [--cpus 1,2,all] [--skip-mixes NAME|NAME]
+The options --states, --inputs, --kinds and --kind-sizes pick the rows, to keep a run short.
        e2e_bench.py --from-json DIR/e2e_bench.json [--plots DIR]
 The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3); without it
 --from-json prints the tables alone and says so.
@@ -43,17 +50,72 @@ FAST = ("leftrem", "rightrem")
 JSON_NAME = "e2e_bench.json"
 
 
-def make_input(path, digits):
-    if os.path.exists(path) and os.path.getsize(path) == digits + len(f" {MODULUS}\n"):
-        return
+# The kinds of input: the number's bytes, and what follows them.
+KINDS = {
+    "digits": "digits",
+    "stray": "a letter near each end",
+    "tenth": "one byte in ten a letter",
+    "letters": "all letters",
+    "nonl": "digits, no final newline",
+}
+
+
+def number_block(kind, digits):
+    """The repeated block of the number's bytes, 10^6 of them or fewer."""
     rng = random.Random(digits)
-    block = "".join(rng.choice("0123456789") for _ in range(min(digits, 10**6))).encode()
+    n = min(digits, 10**6)
+    if kind == "letters":
+        return bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(n))
+    block = bytearray(rng.choice(b"0123456789") for _ in range(n))
+    if kind == "tenth":
+        for i in range(9, n, 10):
+            block[i] = rng.choice(b"abcdefghijklmnopqrstuvwxyz")
+    return bytes(block)
+
+
+def input_tail(kind):
+    return f" {MODULUS}".encode() if kind == "nonl" else f" {MODULUS}\n".encode()
+
+
+def write_input(f, kind, digits, chunk=None):
+    """Writes the input to the open file f, at most `chunk` bytes at a write where given."""
+    block = number_block(kind, digits)
+    left, at = digits, 0
+    while left:
+        n = min(left, len(block))
+        piece = bytearray(block[:n])
+        if kind == "stray":
+            # One letter 100 bytes from the number's start and one 100 bytes before its end.
+            for pos in (100, digits - 101):
+                if at <= pos < at + n:
+                    piece[pos - at] = ord("x")
+        if chunk is None:
+            f.write(piece)
+        else:
+            for i in range(0, n, chunk):
+                f.write(piece[i:i + chunk])
+        left -= n
+        at += n
+    f.write(input_tail(kind))
+
+
+def make_input(path, kind, digits):
+    if os.path.exists(path) and os.path.getsize(path) == digits + len(input_tail(kind)):
+        return
     with open(path, "wb") as f:
-        left = digits
-        while left:
-            f.write(block[:left])
-            left -= min(left, len(block))
-        f.write(f" {MODULUS}\n".encode())
+        write_input(f, kind, digits)
+
+
+def write_small(path, kind, digits):
+    """Writes the input anew 4 KiB at a time and syncs it, as a generator that writes through a
+    small buffer leaves its output: the page cache then holds it in small pages, which a
+    mapping takes many more faults for than the large ones of a fresh read."""
+    if os.path.exists(path):
+        os.unlink(path)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    with os.fdopen(fd, "wb", buffering=0) as f:
+        write_input(f, kind, digits, chunk=4096)
+        os.fsync(f.fileno())
 
 
 # The numbers with other bytes that --mixes times against digits only, each as a function of the
@@ -215,6 +277,66 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
+def measure_input(args, kind, power, states, inputs, programs, limit, launcher, counts, sets,
+                  everything, mask, shuffle):
+    """The rows of one kind of input of 10^power bytes: from a file in each state of the page
+    cache on each CPU set, and through a pipe on all CPUs, all in the same rounds."""
+    digits = 10**power
+    path = os.path.join(args.dir, f"{kind}-1e{power}.txt")
+    make_input(path, kind, digits)
+    read_afresh(path)
+    paths = {"afresh": path}
+    if "written" in states and "file" in inputs:
+        paths["written"] = os.path.join(args.dir, f"{kind}-1e{power}-written.txt")
+        write_small(paths["written"], kind, digits)
+    size = os.path.getsize(path)
+    rounds = args.repeats if power >= 8 else max(args.repeats, 21)
+    rows = []
+    for piped in [p for p, word in ((False, "file"), (True, "pipe")) if word in inputs]:
+        # From a file every state and CPU set runs in the same rounds; through a pipe, where the
+        # state matters little, the fresh read on all CPUs only.
+        fast = {}
+        for state in (states if not piped else ["afresh"]):
+            for n in (counts if not piped else [everything]):
+                fast[(state, n, "read limit")] = limit
+                for name in FAST:
+                    fast[(state, n, name)] = programs[name]
+        slow = {}
+        for name, cmd in programs.items():
+            if name in FAST or kind != "digits" or "afresh" not in states and not piped:
+                continue
+            if name.startswith("straight") and power > args.straight_up_to:
+                continue
+            if name == "gmp" and power > args.gmp_up_to:
+                continue
+            slow[("afresh", everything, name)] = cmd
+        times, rss = {}, {}
+        # The fast programs and the read limit share their rounds, the slow ones have their own:
+        # on a virtual machine that hands freed memory back to its host, the first large
+        # allocation after a program that freed a lot (the straight programs, GMP) pays for
+        # fresh pages, which would charge the slow programs' memory to the next one.
+        for group in (fast, slow):
+            order = list(group.items())
+            for key in group:
+                times[key], rss[key] = [], 0
+            # A fresh order every round, so that no program always follows the same one.
+            for _ in range(rounds):
+                shuffle.shuffle(order)
+                for key, cmd in order:
+                    t, m = run_once(cmd, paths[key[0]], piped, launcher, sets.get(key[1], mask))
+                    times[key].append(t)
+                    rss[key] = max(rss[key], m)
+        for state, n in sorted({key[:2] for key in times}, key=lambda k: (k[0] != "afresh", k[1])):
+            keys = [key for key in times if key[:2] == (state, n)]
+            rows.append({"digits": f"1e{power}", "power": power, "kind": kind,
+                         "input": "pipe" if piped else "file", "state": state, "cpus": n,
+                         "size": size, "time": {k[2]: statistics.median(times[k]) for k in keys},
+                         "rss_kib": {k[2]: rss[k] for k in keys}})
+    if "written" in paths:
+        os.unlink(paths["written"])  # the next run writes it anew
+    return rows
+
+
 def measure(args):
     b = os.path.abspath(args.build)
     os.makedirs(args.dir, exist_ok=True)
@@ -257,51 +379,25 @@ def measure(args):
     rows.append({"digits": "17 5", "power": None, "input": "file", "cpus": everything, "size": 5,
                  "time": {n: statistics.median(v) for n, v in times.items()}, "rss_kib": None})
 
+    states = args.states.split(",")
+    inputs = args.inputs.split(",")
+    kinds = args.kinds.split(",")
+    for word in states:
+        if word not in ("afresh", "written"):
+            sys.exit(f"--states: {word}: afresh or written")
+    for word in inputs:
+        if word not in ("file", "pipe"):
+            sys.exit(f"--inputs: {word}: file or pipe")
+    for word in kinds:
+        if word not in KINDS:
+            sys.exit(f"--kinds: {word}: one of {', '.join(KINDS)}")
+    kind_sizes = {int(w) for w in args.kind_sizes.split(",") if w}
     for power in (int(s) for s in args.sizes.split(",")):
-        digits = 10**power
-        path = os.path.join(args.dir, f"digits-1e{power}.txt")
-        make_input(path, digits)
-        read_afresh(path)
-        size = os.path.getsize(path)
-        rounds = args.repeats if power >= 8 else max(args.repeats, 21)
-        for piped in (False, True):
-            # From a file every CPU set runs in the same rounds; through a pipe only all CPUs.
-            fast = {}
-            for n in (counts if not piped else [everything]):
-                fast[(n, "read limit")] = limit
-                for name in FAST:
-                    fast[(n, name)] = programs[name]
-            slow = {}
-            for name, cmd in programs.items():
-                if name in FAST:
-                    continue
-                if name.startswith("straight") and power > args.straight_up_to:
-                    continue
-                if name == "gmp" and power > args.gmp_up_to:
-                    continue
-                slow[(everything, name)] = cmd
-            times, rss = {}, {}
-            # The fast programs and the read limit share their rounds, the slow ones have their
-            # own: on a virtual machine that hands freed memory back to its host, the first large
-            # allocation after a program that freed a lot (the straight programs, GMP) pays for
-            # fresh pages, which would charge the slow programs' memory to the next one.
-            for group in (fast, slow):
-                order = list(group.items())
-                for key in group:
-                    times[key], rss[key] = [], 0
-                # A fresh order every round, so that no program always follows the same one.
-                for _ in range(rounds):
-                    shuffle.shuffle(order)
-                    for key, cmd in order:
-                        t, m = run_once(cmd, path, piped, launcher, sets.get(key[0], mask))
-                        times[key].append(t)
-                        rss[key] = max(rss[key], m)
-            for n in sorted({key[0] for key in times}):
-                keys = [key for key in times if key[0] == n]
-                rows.append({"digits": f"1e{power}", "power": power,
-                             "input": "pipe" if piped else "file", "cpus": n, "size": size,
-                             "time": {k[1]: statistics.median(times[k]) for k in keys},
-                             "rss_kib": {k[1]: rss[k] for k in keys}})
+        for kind in kinds:
+            if kind != "digits" and power not in kind_sizes:
+                continue
+            rows += measure_input(args, kind, power, states, inputs, programs, limit, launcher,
+                                  counts, sets, everything, mask, shuffle)
 
     return {
         "machine": {"cpus": os.cpu_count(), "usable_cpus": everything, "model": cpu_model(),
@@ -313,6 +409,16 @@ def measure(args):
     }
 
 
+def digits_label(row):
+    """1e9 for the digits, 1e9 with the kind of any other input."""
+    kind = row.get("kind", "digits")
+    return row["digits"] if kind == "digits" else f"{row['digits']}, {KINDS[kind]}"
+
+
+def input_label(row):
+    return "file as written" if row.get("state") == "written" else row["input"]
+
+
 def print_tables(data):
     m = data["machine"]
     print(f"machine: {m['cpus']} CPUs ({m['usable_cpus']} usable), {m['model']}, {m['system']}")
@@ -320,7 +426,8 @@ def print_tables(data):
     print(f"CPU sets (the first N of this process's affinity mask): {sets}")
     print(f"{runs_text(data['repeats'])} in shuffled order; "
           f"ratio = time / read limit on the same CPUs; "
-          f"read limit = wc -l (file) or cat | wc -l (pipe)\n")
+          f"read limit = wc -l (file) or cat | wc -l (pipe); "
+          f"file = read afresh, file as written = just written 4 KiB at a time\n")
     names = data["programs"]
     head = "| digits | input | " + " | ".join(names) + " |"
     rule = "|" + " --- |" * (len(names) + 2)
@@ -329,8 +436,8 @@ def print_tables(data):
     for row in data["rows"]:
         med = row["time"]
         unit, scale = ("ms", 1e3) if row["rss_kib"] is None else ("s", 1)
-        mode = row["input"] if row["rss_kib"] is None else f"{row['input']}, {cpus_label(row['cpus'])}"
-        line = f"| {row['digits']} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
+        mode = row["input"] if row["rss_kib"] is None else f"{input_label(row)}, {cpus_label(row['cpus'])}"
+        line = f"| {digits_label(row)} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
         for n in names[1:]:
             if n not in med:
                 line += " - |"
@@ -346,7 +453,7 @@ def print_tables(data):
     for row in data["rows"]:
         if row["rss_kib"] is None or row["cpus"] != everything:
             continue
-        line = f"| {row['digits']} | mem ({row['input']}) |"
+        line = f"| {digits_label(row)} | mem ({input_label(row)}) |"
         for n in names:
             kib = row["rss_kib"].get(n)
             if kib is None:
@@ -393,7 +500,9 @@ def plot(data, outdir):
 
     m = data["machine"]
     everything = m["usable_cpus"]
-    rows = [r for r in data["rows"] if r["power"] is not None]
+    # The pictures show the digits as read afresh, as the JSON of earlier runs holds them.
+    rows = [r for r in data["rows"] if r["power"] is not None
+            and r.get("kind", "digits") == "digits" and r.get("state", "afresh") == "afresh"]
     powers = sorted({r["power"] for r in rows})
     written = []
     for mode in ("file", "pipe"):
@@ -471,6 +580,13 @@ def main():
                     help="largest power of ten for GMP (worse than linear)")
     ap.add_argument("--cpus", default="1,2,all",
                     help="CPU counts for the rows from a file: the first N of the affinity mask")
+    ap.add_argument("--states", default="afresh,written",
+                    help="page-cache states for the rows from a file: afresh, written")
+    ap.add_argument("--inputs", default="file,pipe", help="how the input comes: file, pipe")
+    ap.add_argument("--kinds", default=",".join(KINDS),
+                    help=f"kinds of input: {', '.join(KINDS)}")
+    ap.add_argument("--kind-sizes", default="8,9",
+                    help="powers of ten at which the kinds other than digits run")
     ap.add_argument("--plots", metavar="DIR",
                     help=f"draw e2e_file.png and e2e_pipe.png into DIR, the numbers in DIR/{JSON_NAME}")
     ap.add_argument("--from-json", metavar="FILE",

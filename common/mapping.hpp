@@ -37,6 +37,29 @@ class file_mapping {
   // else, and outside a guard, it does nothing.
   static void release(const char* p, std::size_t n) noexcept;
 
+  // How the bytes of a guarded read are to be taken: as the page cache makes them cost, or, for
+  // tests, always through the mapping or always copied.
+  enum class way { by_cost, mapped, copied };
+  static void force_way(way w) noexcept;
+
+  // Inside the guard: whether `workers` threads read `bytes`, a part of those in view, faster
+  // by copying them (copy()) than through the mapping, told by touching the pages of a few
+  // stretches of them: so where the system holds them in small pages, each mapped on its own,
+  // rather than in large ones mapped many at a time, and the workers are few. False where that
+  // cannot be told, and for bytes shorter than 32 MiB; a vanished page ends the guarded read as
+  // any access does. Forced (force_way), it says so for any bytes and any workers.
+  static bool copying_pays(std::span<const char> bytes, unsigned workers) noexcept;
+
+  // Copies bytes [from, from + n) of the view to `to`, read from the file rather than through
+  // the mapping, so that no page of it is mapped: needs no guard. Returns 0, or the error code
+  // of a failed read; EIO where the file now ends before them.
+  int copy(std::size_t from, char* to, std::size_t n) const noexcept;
+
+  // 0 when the file still holds the first n bytes of the view, else EIO, or the error code of
+  // a failure to tell: so that bytes copied after a guard count only as guard() counts those it
+  // reads.
+  int holds(std::size_t n) const noexcept;
+
   bool empty() const noexcept { return base_ == nullptr; }
   std::size_t size() const noexcept { return size_; }
 

@@ -245,6 +245,13 @@ std::string varied_digits(std::size_t n) {
   return s;
 }
 
+// The ways a one pass may take the number's bytes: through the mapping, as small files are, or
+// copied from the file, as long ones in small pages are; each must give the same outcome.
+using way = remtools::file_mapping::way;
+std::string way_name(way w) {
+  return w == way::copied ? "copied" : "mapped";
+}
+
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
@@ -429,31 +436,45 @@ const remtools::input::method counted_methods[] = {
     {counted<rightrem::weigh_remainder>, rightrem::weigh_packed, rightrem::weigh_digits}};
 
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
-// same line, the same refusal and the same position after the modulus either way. A modulus may
-// end the file, with no byte after it.
+// same line, the same refusal and the same position after the modulus either way, from the
+// file's start or from an offset, the number in place or copied. A modulus may end the file, with
+// no byte after it.
 TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   const std::string digits = varied_digits(200003);
   struct shape {
     std::string content;
     bool two_passes;  // the loop goes through the number's bytes after a first pass
+    // The number holds a byte of negative value, which the copied way leaves to two passes.
+    bool negative_byte = false;
   } const shapes[] = {
-      {digits + " 7\n", false},       {digits + "\n-2147483648", false},
-      {digits + " 7", false},         {"\t" + digits + " +97 \n\n", false},
-      {digits + " 7 rest\n", true},   {digits + " 7x\n", false},
-      {"-" + digits + " 7\n", false}, {digits + "5 - 7\n", false},
-      {digits + " 0\n", false},       {digits + " +0", false},
-      {digits + " -", false},         {digits + " 99999999999\n", false},
-      {digits + " 1 \x80\n", true},   {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
+      {digits + " 7\n", false},
+      {digits + "\n-2147483648", false},
+      {digits + " 7", false},
+      {"\t" + digits + " +97 \n\n", false},
+      {digits + " 7 rest\n", true},
+      {digits + " 7x\n", false},
+      {"-" + digits + " 7\n", false, true},
+      {digits + "5 - 7\n", false},
+      {digits + " 0\n", false},
+      {digits + " +0", false},
+      {digits + " -", false},
+      {digits + " 99999999999\n", false},
+      {digits + " 1 \x80\n", true},
+      {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 16 << 10);
+    remtools::file_mapping::force_way(w);
+    const std::size_t offset = workers == 1 ? 0 : 1000;  // bytes before the input, not read
     for (const shape& sh : shapes) {
       const std::string& content = sh.content;
       for (const auto& method : counted_methods) {
-        SCOPED_TRACE(std::to_string(workers) + " workers, file ending " +
+        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, from offset " +
+                     std::to_string(offset) + ", file ending " +
                      content.substr(content.size() - 12) + ", method " +
                      std::to_string(&method - counted_methods));
-        write_file(content);
+        write_file(std::string(offset, '5') + content, offset);
         remtools::handle_source two_src(fd());
         remtools::input two;
         std::int32_t two_r = -1;
@@ -461,14 +482,14 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         if (!two_f) two_f = two.run(method, two_r);
         const std::size_t two_position = position();
 
-        ASSERT_TRUE(file_.seek(0));
+        ASSERT_TRUE(file_.seek(offset));
         remtools::handle_source one_src(fd());
         remtools::input one;
         std::int32_t one_r = -1;
         second_passes = 0;
         const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
         if (maps_files()) {
-          EXPECT_EQ(second_passes != 0, sh.two_passes);
+          EXPECT_EQ(second_passes != 0, sh.two_passes || (w == way::copied && sh.negative_byte));
         }
         ASSERT_EQ(one_f.has_value(), two_f.has_value());
         if (one_f) {
@@ -481,6 +502,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
@@ -555,14 +577,16 @@ TEST_F(MappedFile, CutShortOnceMapped) {
     bool answers;  // the number and the modulus are left whole
   } cuts[] = {
       {0, false}, {n / 2 / page * page, false}, {n - 100, false}, {n + 1, false}, {n + 2, true}};
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 64 << 10);
+    remtools::file_mapping::force_way(w);
     for (const std::string& content : {digits + " 7\n", digits + " 7\nrest\n"}) {
       for (const cut_case& cut : cuts) {
         for (const auto& method : methods) {
-          SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(content.size()) +
-                       " bytes cut to " + std::to_string(cut.at) + ", method " +
-                       std::to_string(&method - methods));
+          SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, " +
+                       std::to_string(content.size()) + " bytes cut to " + std::to_string(cut.at) +
+                       ", method " + std::to_string(&method - methods));
           std::int32_t want_r = -1;
           std::size_t want_position = 0;
           if (cut.answers) {
@@ -592,6 +616,7 @@ TEST_F(MappedFile, CutShortOnceMapped) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // The file that cut_first cuts, and the size it leaves, as a one pass's loop starts.
@@ -617,12 +642,14 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
   const remtools::input::method methods[] = {
       {leftrem::fold_remainder, leftrem::fold_packed, cut_first<leftrem::fold_digits>},
       {rightrem::weigh_remainder, rightrem::weigh_packed, cut_first<rightrem::weigh_digits>}};
-  for (const unsigned workers : {1u, 7u}) {
+  for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
+                                   std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
     remtools::force_split(workers, 64 << 10);
+    remtools::file_mapping::force_way(w);
     for (const std::size_t cut : {std::size_t{0}, n - 100, n + 1, n + 2}) {
       for (const auto& method : methods) {
-        SCOPED_TRACE(std::to_string(workers) + " workers, cut to " + std::to_string(cut) +
-                     ", method " + std::to_string(&method - methods));
+        SCOPED_TRACE(way_name(w) + ", " + std::to_string(workers) + " workers, cut to " +
+                     std::to_string(cut) + ", method " + std::to_string(&method - methods));
         write_file(digits + " 7\n");
         file_to_cut = &file_;
         cut_to = cut;
@@ -644,6 +671,7 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
     }
   }
   remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 // A file whose modulus ran to its end when it was mapped, and that grows before the end is

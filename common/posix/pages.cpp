@@ -4,4 +4,9 @@ namespace remtools::unix_side {
 
 void drop_pages(void*, std::size_t) noexcept {}
 
+// POSIX counts no faults (ru_minflt is an extension): a mapping is always read as it is.
+long minor_faults() noexcept {
+  return -1;
+}
+
 }  // namespace remtools::unix_side

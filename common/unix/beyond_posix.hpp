@@ -14,4 +14,8 @@ void widen_pipe(int fd) noexcept;
 // so the POSIX side does nothing.
 void drop_pages(void* p, std::size_t n) noexcept;
 
+// The page faults that this thread has taken so far, with none of the system's work for them
+// done in advance, or -1 where the system does not count them.
+long minor_faults() noexcept;
+
 }  // namespace remtools::unix_side

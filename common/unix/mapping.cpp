@@ -22,6 +22,24 @@ volatile std::uintptr_t guard_hi = 0;
 struct sigaction guard_previous;
 thread_local sigjmp_buf* volatile part_jump = nullptr;
 std::atomic<bool> part_failed{false};
+std::atomic<file_mapping::way> forced_way{file_mapping::way::by_cost};
+
+// Copying pays where a page fault brings fewer bytes into view than this: the system maps a
+// large page of the cache at one fault, 2 MiB where it can, but small ones a few at a time (64
+// KiB by default), and then pays for each of them again when they leave the view. A file
+// written 1 MiB at a time, its pages mapped about 100 KiB at a fault, still reads faster
+// through the mapping.
+constexpr std::size_t least_bytes_per_fault = std::size_t{72} << 10;
+// Up to this many workers, that is: more of them take their faults side by side faster than they
+// copy (measured: 15 CPUs map in 0.8 of the time they copy, 8 take the same time, 4 copy in 0.8).
+constexpr unsigned most_copying_workers = 8;
+// Told by touching this many stretches of this size, each at the start of a large page.
+constexpr std::size_t large_page = std::size_t{2} << 20;
+constexpr std::size_t probe_stretches = 8;
+constexpr std::size_t probe_stretch = std::size_t{512} << 10;
+// Shorter bytes are read through the mapping: the faults that copying would spare them weigh
+// little beside those taken to tell.
+constexpr std::size_t least_copied = std::size_t{32} << 20;
 
 // The codes of a SIGBUS that the system raised for an access; one that a process sent has
 // another code, and no address.
@@ -92,6 +110,48 @@ void file_mapping::release(const char* p, std::size_t n) noexcept {
   if (from < to) unix_side::drop_pages(reinterpret_cast<void*>(from), to - from);
 }
 
+void file_mapping::force_way(way w) noexcept {
+  forced_way.store(w, std::memory_order_relaxed);
+}
+
+bool file_mapping::copying_pays(std::span<const char> bytes, unsigned workers) noexcept {
+  if (const way w = forced_way.load(std::memory_order_relaxed); w != way::by_cost) {
+    return w == way::copied;
+  }
+  if (workers > most_copying_workers || bytes.size() < least_copied) return false;
+  const long before = unix_side::minor_faults();
+  if (before < 0) return false;
+  // Stretches on boundaries of large pages, spread over the bytes: a few pages split apart here
+  // and there do not decide.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto lo = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::size_t gap = bytes.size() / probe_stretches;
+  for (std::size_t k = 0; k < probe_stretches; ++k) {
+    const std::uintptr_t at = (lo + k * gap + large_page - 1) / large_page * large_page;
+    const volatile char* const p = reinterpret_cast<const char*>(at);
+    for (std::size_t i = 0; i < probe_stretch; i += page)
+      static_cast<void>(p[i]);
+  }
+  const auto faults = static_cast<std::size_t>(unix_side::minor_faults() - before);
+  return faults * least_bytes_per_fault > probe_stretches * probe_stretch;
+}
+
+int file_mapping::copy(std::size_t from, char* to, std::size_t n) const noexcept {
+  auto at = static_cast<off_t>(offset_ + from);
+  while (n != 0) {
+    const ssize_t got = ::pread(file_, to, n, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return EIO;
+    to += got;
+    at += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
 int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
                               void* arg) const noexcept {
   if (empty()) {
@@ -130,9 +190,13 @@ int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) no
 
   // The bytes read count only if the file still holds them: a cut inside the last page showed
   // zero bytes instead of the file's.
+  return holds(used);
+}
+
+int file_mapping::holds(std::size_t n) const noexcept {
   struct stat st;
   if (::fstat(file_, &st) != 0) return errno;
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) < offset_ + used) return EIO;
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) < offset_ + n) return EIO;
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "common/mapping.hpp"
 
+#include <cerrno>
+
 namespace remtools {
 
 // This side maps no files (see handle_source::map_remaining): every file_mapping stays empty,
@@ -14,6 +16,20 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
 }
 
 void file_mapping::release(const char*, std::size_t) noexcept {}
+
+void file_mapping::force_way(way) noexcept {}
+
+bool file_mapping::copying_pays(std::span<const char>, unsigned) noexcept {
+  return false;
+}
+
+int file_mapping::copy(std::size_t, char*, std::size_t) const noexcept {
+  return EIO;  // never asked: there is nothing in view
+}
+
+int file_mapping::holds(std::size_t) const noexcept {
+  return 0;
+}
 
 int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
                               void* arg) const noexcept {
