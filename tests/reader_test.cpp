@@ -435,6 +435,23 @@ const remtools::input::method counted_methods[] = {
     {counted<leftrem::fold_remainder>, leftrem::fold_packed, leftrem::fold_digits},
     {counted<rightrem::weigh_remainder>, rightrem::weigh_packed, rightrem::weigh_digits}};
 
+// One read's outcome: its failure, or its remainder and where it left the input.
+struct outcome {
+  std::optional<failure> f;
+  std::int32_t r = -1;
+  std::size_t position = 0;
+};
+
+void expect_same_outcome(const outcome& one, const outcome& two) {
+  ASSERT_EQ(one.f.has_value(), two.f.has_value());
+  if (one.f) {
+    EXPECT_EQ(remtools::describe(*one.f), remtools::describe(*two.f));
+  } else {
+    EXPECT_EQ(one.r, two.r);
+    EXPECT_EQ(one.position, two.position);
+  }
+}
+
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
 // same line, the same refusal and the same position after the modulus either way, from the
 // file's start or from an offset, the number in place or copied. A modulus may end the file, with
@@ -491,13 +508,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         if (maps_files()) {
           EXPECT_EQ(second_passes != 0, sh.two_passes || (w == way::copied && sh.negative_byte));
         }
-        ASSERT_EQ(one_f.has_value(), two_f.has_value());
-        if (one_f) {
-          EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
-        } else {
-          EXPECT_EQ(one_r, two_r);
-          EXPECT_EQ(position(), two_position);
-        }
+        expect_same_outcome({one_f, one_r, position()}, {two_f, two_r, two_position});
       }
     }
   }
@@ -701,13 +712,7 @@ TEST_F(MappedFile, GrownOnceMapped) {
       remtools::input one;
       std::int32_t one_r = -1;
       const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
-      ASSERT_EQ(one_f.has_value(), two_f.has_value());
-      if (one_f) {
-        EXPECT_EQ(remtools::describe(*one_f), remtools::describe(*two_f));
-      } else {
-        EXPECT_EQ(one_r, two_r);
-        EXPECT_EQ(position(), two_position);
-      }
+      expect_same_outcome({one_f, one_r, position()}, {two_f, two_r, two_position});
     }
   }
 }
