@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   remtools::packed_number packed;
   const std::size_t piece = 1 + static_cast<std::uint32_t>(b) % 400;
   for (std::size_t i = 0; i < s.size(); i += piece) {
-    const std::size_t n = std::min(piece, s.size() - i);
-    if (!packed.append(s.data() + i, n, remtools::find_nondigit(s.data() + i, n) == n)) {
+    const std::size_t k = std::min(piece, s.size() - i);
+    if (!packed.append(s.data() + i, k, remtools::find_nondigit(s.data() + i, k) == k)) {
       std::abort();
     }
   }
