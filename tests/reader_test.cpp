@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -630,14 +631,16 @@ TEST_F(MappedFile, CutShortOnceMapped) {
   remtools::file_mapping::force_way(way::by_cost);
 }
 
-// The file that cut_first cuts, and the size it leaves, as a one pass's loop starts.
-testing_support::temp_file* file_to_cut = nullptr;
+// The file that cut_first cuts, and the size it leaves, as a one pass's loop starts. The copied
+// way runs the loop on each window, on any worker: the first to come cuts it.
+std::atomic<testing_support::temp_file*> file_to_cut{nullptr};
 std::size_t cut_to = 0;
 
 template <std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept>
 std::optional<std::int32_t> cut_first(std::span<const char> a, std::int32_t b) noexcept {
-  if (file_to_cut != nullptr && !file_to_cut->truncate(cut_to)) ADD_FAILURE() << "no cut";
-  file_to_cut = nullptr;
+  if (testing_support::temp_file* f = file_to_cut.exchange(nullptr)) {
+    if (!f->truncate(cut_to)) ADD_FAILURE() << "no cut";
+  }
   return over_digits(a, b);
 }
 
@@ -668,7 +671,7 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
         remtools::input in;
         std::int32_t r = -1;
         const auto f = in.read_and_run(src, method, r);
-        EXPECT_EQ(file_to_cut, nullptr);
+        EXPECT_EQ(file_to_cut.load(), nullptr);
         file_to_cut = nullptr;
         if (cut == n + 2) {
           ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
