@@ -134,12 +134,12 @@ TEST(Scans, SummaryOfAStretch) {
   std::mt19937_64 rng(11);
   const char others[] = {'-', 'x', '\0', '\xff', ':', ' ', '\n', '\t'};
   for (int round = 0; round < 20000; ++round) {
-    const std::size_t n = rng() % 300;
+    const auto n = static_cast<std::size_t>(rng() % 300);
     std::string s = testing_support::random_digits(rng, n);
-    const std::size_t marks = rng() % 4;
+    const auto marks = static_cast<std::size_t>(rng() % 4);
     for (std::size_t k = 0; k < marks && n != 0; ++k)
-      s[rng() % n] = others[rng() % sizeof others];
-    const std::size_t from = n == 0 ? 0 : rng() % (n + 1);
+      s[static_cast<std::size_t>(rng() % n)] = others[rng() % sizeof others];
+    const std::size_t from = n == 0 ? 0 : static_cast<std::size_t>(rng() % (n + 1));
     remtools::run_summary want;
     for (std::size_t i = from; i < n; ++i) {
       if (remtools::is_space(s[i])) {
