@@ -154,9 +154,12 @@ def write_small(path, kind, digits):
 
 
 def drop_cached(path):
+    """Drops the file's pages from the page cache: written back first, since the system drops
+    clean pages only, and a file just made would otherwise stay as its writes left it."""
     if hasattr(os, "posix_fadvise"):
         fd = os.open(path, os.O_RDONLY)
         try:
+            os.fsync(fd)
             os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         finally:
             os.close(fd)
