@@ -328,6 +328,20 @@ def measure_size(args, power, kinds, run):
 
 
 def measure(args):
+    states = args.states.split(",")
+    inputs = args.inputs.split(",")
+    for word in states:
+        if word not in ("afresh", "written"):
+            sys.exit(f"--states: {word}: afresh or written")
+    for word in inputs:
+        if word not in ("file", "pipe"):
+            sys.exit(f"--inputs: {word}: file or pipe")
+    kinds = []
+    for word in (w for w in args.kinds.split(",") if w and w != "digits"):
+        if word not in KINDS:
+            sys.exit(f"--kinds: {word}: one of {', '.join(k for k in KINDS if k != 'digits')}")
+        if word not in kinds:
+            kinds.append(word)
     b = os.path.abspath(args.build)
     os.makedirs(args.dir, exist_ok=True)
     programs = {
@@ -369,20 +383,6 @@ def measure(args):
     rows.append({"digits": "17 5", "power": None, "input": "file", "cpus": everything, "size": 5,
                  "time": {n: statistics.median(v) for n, v in times.items()}, "rss_kib": None})
 
-    states = args.states.split(",")
-    inputs = args.inputs.split(",")
-    for word in states:
-        if word not in ("afresh", "written"):
-            sys.exit(f"--states: {word}: afresh or written")
-    for word in inputs:
-        if word not in ("file", "pipe"):
-            sys.exit(f"--inputs: {word}: file or pipe")
-    kinds = []
-    for word in (w for w in args.kinds.split(",") if w and w != "digits"):
-        if word not in KINDS:
-            sys.exit(f"--kinds: {word}: one of {', '.join(k for k in KINDS if k != 'digits')}")
-        if word not in kinds:
-            kinds.append(word)
     kind_sizes = {int(w) for w in args.kind_sizes.split(",") if w}
     run = types.SimpleNamespace(programs=programs, limit=limit, launcher=launcher, counts=counts,
                                 sets=sets, everything=everything, shuffle=shuffle,
