@@ -9,30 +9,33 @@ all alike:
 The file rows are timed in two states of the page cache, in the same rounds: "afresh", the file
 dropped from the cache and read once with cat before its rounds (see read_afresh), and "written",
 a copy of it just written 4 KiB at a time and synced, as a generator or a download leaves a file
-(see write_small). The digits are timed at every size; other kinds of input (KINDS: a stray
-letter near each end, one byte in ten a letter, all letters, a modulus with no final newline) at
-the sizes --kind-sizes names, without the slow programs.
+(see write_small).
 From a file, leftrem, rightrem and the read limit also run confined to one CPU, to two and to all
 the CPUs this process may use (the first N of its affinity mask, set in each child before it
 starts); every confinement shares the same rounds, and each ratio is to the read limit run on the
 same CPUs. The straight programs and GMP run on one thread, so they are timed on all CPUs only.
-It prints a table of median wall times, each as a ratio to the read limit of the same input, and a
-table of the peak resident memory of each program (the last process of the pipe) over the input
-size. With --plots DIR it also draws the times as two PNG pictures (file, pipe) and writes the
-numbers to DIR/e2e_bench.json, from which --from-json redraws them without running anything.
+The digits are timed at every size. At the sizes --kind-sizes names, each other kind of input
+(KINDS: a '.' or an 'x' near the number's start or its end, a '-' first, one byte in ten a
+letter, all letters, a modulus with no final newline) is then timed again together with the
+digits, in rounds of the two alone (so that the page cache holds two inputs at a time, not all
+of them, 2 GB each at 10^9), from a file and through a pipe as the digits are, without the slow
+programs; each of its times is given as a ratio to the read limit and to the same program on the
+digits of the same size, input, state and CPUs in those rounds. The digits' own rows come from
+rounds of their own.
+It prints a table of median wall times of the digits, each as a ratio to the read limit of the
+same input, a table of the peak resident memory of each program (the last process of the pipe)
+over the input size, and a table of the other kinds. With --plots DIR it also draws the digits'
+times, read afresh, as two PNG pictures (file, pipe) and writes the numbers to DIR/e2e_bench.json,
+from which --from-json prints the tables and redraws the pictures without running anything.
 
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
                               [--cpus 1,2,all] [--states afresh,written] [--inputs file,pipe]
-                              [--kinds digits,stray,tenth,letters,nonl] [--kind-sizes 8,9]
-                              [--plots DIR]
-       e2e_bench.py BUILD_DIR --mixes [--sizes 8,9] [--cpus 1,2,all] [--skip-mixes NAME|NAME]
-The options --states, --inputs, --kinds and --kind-sizes pick the rows, to keep a run short.
+                              [--kinds dot-start,dot-end,...] [--kind-sizes 8,9] [--plots DIR]
        e2e_bench.py --from-json DIR/e2e_bench.json [--plots DIR]
+The options --states, --inputs, --kinds and --kind-sizes pick the rows, to keep a run short
+(--kinds '' or --kind-sizes '' times the digits alone).
 The pictures need matplotlib (Debian: python3-matplotlib, for /usr/bin/python3); without it
 --from-json prints the tables alone and says so.
-With --mixes it times only leftrem and rightrem from a file, on numbers of digits with other
-bytes in them (MIXES: one stray byte near either end, a sign first, letters one in ten and all),
-against the same programs on digits only, in shared shuffled rounds on every CPU set.
 """
 import argparse
 import json
@@ -44,19 +47,35 @@ import statistics
 import subprocess
 import sys
 import time
+import types
 
 MODULUS = 2147483647
 FAST = ("leftrem", "rightrem")
 JSON_NAME = "e2e_bench.json"
 
 
-# The kinds of input: the number's bytes, and what follows them.
+# The kinds of input, each timed against the digits: how the number's bytes differ from digits
+# only, and what follows them.
 KINDS = {
     "digits": "digits",
-    "stray": "a letter near each end",
+    "dot-start": "'.' at byte 10",
+    "dot-end": "'.' 10 bytes before the end",
+    "x-start": "'x' at byte 10",
+    "x-end": "'x' 10 bytes before the end",
+    "minus": "'-' first",
     "tenth": "one byte in ten a letter",
     "letters": "all letters",
     "nonl": "digits, no final newline",
+}
+
+# The kinds that are digits but for one byte: its place in the number (from the end where
+# negative) and the byte.
+STRAYS = {
+    "dot-start": (10, b"."),
+    "dot-end": (-10, b"."),
+    "x-start": (10, b"x"),
+    "x-end": (-10, b"x"),
+    "minus": (0, b"-"),
 }
 
 
@@ -73,6 +92,20 @@ def number_block(kind, digits):
     return bytes(block)
 
 
+def number_piece(kind, digits, block, at, n):
+    """The number's bytes from `at` to `at + n`: the block over and over, and any stray byte."""
+    piece = bytearray()
+    while len(piece) < n:
+        i = (at + len(piece)) % len(block)
+        piece += block[i:i + n - len(piece)]
+    if kind in STRAYS:
+        pos, byte = STRAYS[kind]
+        pos = pos if pos >= 0 else digits + pos
+        if at <= pos < at + n:
+            piece[pos - at] = byte[0]
+    return piece
+
+
 def input_tail(kind):
     return f" {MODULUS}".encode() if kind == "nonl" else f" {MODULUS}\n".encode()
 
@@ -80,28 +113,30 @@ def input_tail(kind):
 def write_input(f, kind, digits, chunk=None):
     """Writes the input to the open file f, at most `chunk` bytes at a write where given."""
     block = number_block(kind, digits)
-    left, at = digits, 0
-    while left:
-        n = min(left, len(block))
-        piece = bytearray(block[:n])
-        if kind == "stray":
-            # One letter 100 bytes from the number's start and one 100 bytes before its end.
-            for pos in (100, digits - 101):
-                if at <= pos < at + n:
-                    piece[pos - at] = ord("x")
+    for at in range(0, digits, len(block)):
+        piece = number_piece(kind, digits, block, at, min(len(block), digits - at))
         if chunk is None:
             f.write(piece)
         else:
-            for i in range(0, n, chunk):
+            for i in range(0, len(piece), chunk):
                 f.write(piece[i:i + chunk])
-        left -= n
-        at += n
     f.write(input_tail(kind))
 
 
 def make_input(path, kind, digits):
-    if os.path.exists(path) and os.path.getsize(path) == digits + len(input_tail(kind)):
-        return
+    """Writes the input to `path` unless a file there of its size already starts and ends as it
+    does (the kinds differ in their first or last bytes, or all through)."""
+    tail = input_tail(kind)
+    if os.path.exists(path) and os.path.getsize(path) == digits + len(tail):
+        block = number_block(kind, digits)
+        edge = min(digits, 64)
+        with open(path, "rb") as f:
+            head = f.read(edge)
+            f.seek(-(edge + len(tail)), os.SEEK_END)
+            end = f.read()
+        if (head == number_piece(kind, digits, block, 0, edge)
+                and end == number_piece(kind, digits, block, digits - edge, edge) + tail):
+            return
     with open(path, "wb") as f:
         write_input(f, kind, digits)
 
@@ -118,87 +153,16 @@ def write_small(path, kind, digits):
         os.fsync(f.fileno())
 
 
-# The numbers with other bytes that --mixes times against digits only, each as a function of the
-# digits' bytes (a bytearray, changed in place).
-def _stray(at, byte):
-    def put(b):
-        b[at if at >= 0 else len(b) + at] = byte
-    return put
-
-
-def _letters(step):
-    def put(b):
-        b[::step] = (b"abcdefghijklmnopqrstuvwxyzQ:" * (len(b) // (28 * step) + 1))[:len(b[::step])]
-    return put
-
-
-MIXES = {
-    "digits": lambda b: None,
-    "'.' at byte 10": _stray(10, ord(".")),
-    "'.' 10 bytes before the end": _stray(-10, ord(".")),
-    "'x' at byte 10": _stray(10, ord("x")),
-    "'-' first": _stray(0, ord("-")),
-    "one in ten a letter": _letters(10),
-    "all letters": _letters(1),
-}
-
-
-def make_mixed_input(path, digits, mix):
-    if os.path.exists(path) and os.path.getsize(path) == digits + len(f" {MODULUS}\n"):
-        return
-    rng = random.Random(digits)
-    block = "".join(rng.choice("0123456789") for _ in range(min(digits, 10**6))).encode()
-    body = bytearray(block * (digits // len(block)) + block[:digits % len(block)])
-    MIXES[mix](body)
-    with open(path, "wb") as f:
-        f.write(body)
-        f.write(f" {MODULUS}\n".encode())
-
-
-def measure_mixes(args):
-    """leftrem and rightrem from a file on each CPU set, on digits and on every mix, all in the
-    same shuffled rounds; each time with its ratio to the same program on digits only on the
-    same CPUs."""
-    b = os.path.abspath(args.build)
-    os.makedirs(args.dir, exist_ok=True)
-    programs = {"leftrem": [f"{b}/leftrem/leftrem"], "rightrem": [f"{b}/rightrem/rightrem"]}
-    launcher = f"{b}/bench/peak_rss"
-    mask = sorted(os.sched_getaffinity(0))
-    counts = sorted({len(mask) if w == "all" else int(w) for w in args.cpus.split(",")})
-    mixes = [m for m in MIXES if args.skip_mixes is None or m not in args.skip_mixes.split("|")]
-    shuffle = random.Random(2)
-    rows = []
-    for power in (int(s) for s in args.sizes.split(",")):
-        digits = 10**power
-        paths = {}
-        for mix in mixes:
-            slug = "".join(c if c.isalnum() else "_" for c in mix)
-            paths[mix] = os.path.join(args.dir, f"mix-{slug}-1e{power}.txt")
-            make_mixed_input(paths[mix], digits, mix)
-            read_afresh(paths[mix])
-        order = [(n, name, mix) for n in counts for name in programs for mix in mixes]
-        times = {key: [] for key in order}
-        for _ in range(args.repeats):
-            shuffle.shuffle(order)
-            for key in order:
-                n, name, mix = key
-                times[key].append(run_once(programs[name], paths[mix], False, launcher,
-                                           mask[:n])[0])
-        for n in counts:
-            for mix in mixes:
-                rows.append({"digits": f"1e{power}", "cpus": n, "mix": mix,
-                             "time": {name: statistics.median(times[(n, name, mix)])
-                                      for name in programs},
-                             "digits_time": {name: statistics.median(times[(n, name, "digits")])
-                                             for name in programs}})
-    print(f"median of {args.repeats} runs in shuffled order, from a file; "
-          f"ratio = time / the same program on digits only on the same CPUs\n")
-    print("| digits | CPUs | number | leftrem | rightrem |")
-    print("| --- | --- | --- | --- | --- |")
-    for r in rows:
-        cells = [f"{r['time'][p]:.3f} s ({r['time'][p] / r['digits_time'][p]:.2f}x)"
-                 for p in programs]
-        print(f"| {r['digits']} | {r['cpus']} | {r['mix']} | " + " | ".join(cells) + " |")
+def drop_cached(path):
+    """Drops the file's pages from the page cache: written back first, since the system drops
+    clean pages only, and a file just made would otherwise stay as its writes left it."""
+    if hasattr(os, "posix_fadvise"):
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.fsync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
 
 
 def read_afresh(path):
@@ -208,12 +172,7 @@ def read_afresh(path):
     leaves them in large blocks, which the system maps a whole 2 MiB at a time, while memory
     pressure and the hours split them up, and a mapped read then takes more page faults. Every
     size starts from the same state, a fresh read, so that runs on different days compare."""
-    if hasattr(os, "posix_fadvise"):
-        fd = os.open(path, os.O_RDONLY)
-        try:
-            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-        finally:
-            os.close(fd)
+    drop_cached(path)
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
 
 
@@ -277,39 +236,31 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
-def measure_input(args, kind, power, states, inputs, programs, limit, launcher, counts, sets,
-                  everything, mask, shuffle):
-    """The rows of one kind of input of 10^power bytes: from a file in each state of the page
-    cache on each CPU set, and through a pipe on all CPUs, all in the same rounds."""
-    digits = 10**power
-    path = os.path.join(args.dir, f"{kind}-1e{power}.txt")
-    make_input(path, kind, digits)
-    read_afresh(path)
-    paths = {"afresh": path}
-    if "written" in states and "file" in inputs:
-        paths["written"] = os.path.join(args.dir, f"{kind}-1e{power}-written.txt")
-        write_small(paths["written"], kind, digits)
-    size = os.path.getsize(path)
+def time_rounds(args, power, kinds, paths, run, with_slow):
+    """The rows of the kinds of input `kinds` (paths[(kind, state)]) of 10^power bytes, all in
+    the same rounds: from a file in each state of the page cache on each CPU set, and through a
+    pipe on all CPUs; with `with_slow`, the slow programs on the digits too."""
     rounds = args.repeats if power >= 8 else max(args.repeats, 21)
     rows = []
-    for piped in [p for p, word in ((False, "file"), (True, "pipe")) if word in inputs]:
+    for piped in [p for p, word in ((False, "file"), (True, "pipe")) if word in run.inputs]:
         # From a file every state and CPU set runs in the same rounds; through a pipe, where the
         # state matters little, the fresh read on all CPUs only.
         fast = {}
-        for state in (states if not piped else ["afresh"]):
-            for n in (counts if not piped else [everything]):
-                fast[(state, n, "read limit")] = limit
-                for name in FAST:
-                    fast[(state, n, name)] = programs[name]
+        for kind in kinds:
+            for state in (run.states if not piped else ["afresh"]):
+                for n in (run.counts if not piped else [run.everything]):
+                    fast[(kind, state, n, "read limit")] = run.limit
+                    for name in FAST:
+                        fast[(kind, state, n, name)] = run.programs[name]
         slow = {}
-        for name, cmd in programs.items():
-            if name in FAST or kind != "digits" or "afresh" not in states and not piped:
+        for name, cmd in run.programs.items():
+            if name in FAST or not with_slow or "afresh" not in run.states and not piped:
                 continue
             if name.startswith("straight") and power > args.straight_up_to:
                 continue
             if name == "gmp" and power > args.gmp_up_to:
                 continue
-            slow[("afresh", everything, name)] = cmd
+            slow[("digits", "afresh", run.everything, name)] = cmd
         times, rss = {}, {}
         # The fast programs and the read limit share their rounds, the slow ones have their own:
         # on a virtual machine that hands freed memory back to its host, the first large
@@ -321,23 +272,76 @@ def measure_input(args, kind, power, states, inputs, programs, limit, launcher, 
                 times[key], rss[key] = [], 0
             # A fresh order every round, so that no program always follows the same one.
             for _ in range(rounds):
-                shuffle.shuffle(order)
+                run.shuffle.shuffle(order)
                 for key, cmd in order:
-                    t, m = run_once(cmd, paths[key[0]], piped, launcher, sets.get(key[1], mask))
+                    kind, state, n, _name = key
+                    t, m = run_once(cmd, paths[(kind, state)], piped, run.launcher, run.sets[n])
                     times[key].append(t)
                     rss[key] = max(rss[key], m)
-        for state, n in sorted({key[:2] for key in times}, key=lambda k: (k[0] != "afresh", k[1])):
-            keys = [key for key in times if key[:2] == (state, n)]
+        for kind, state, n in sorted({key[:3] for key in times},
+                                     key=lambda k: (kinds.index(k[0]), k[1] != "afresh", k[2])):
+            keys = [key for key in times if key[:3] == (kind, state, n)]
             rows.append({"digits": f"1e{power}", "power": power, "kind": kind,
                          "input": "pipe" if piped else "file", "state": state, "cpus": n,
-                         "size": size, "time": {k[2]: statistics.median(times[k]) for k in keys},
-                         "rss_kib": {k[2]: rss[k] for k in keys}})
-    if "written" in paths:
-        os.unlink(paths["written"])  # the next run writes it anew
+                         "size": os.path.getsize(paths[(kind, "afresh")]),
+                         "time": {k[3]: statistics.median(times[k]) for k in keys},
+                         "rss_kib": {k[3]: rss[k] for k in keys}})
+    return rows
+
+
+def measure_size(args, power, kinds, run):
+    """The rows of 10^power bytes: the digits in rounds of their own, then each other kind of
+    `kinds` in rounds shared with the digits again, each of its rows given the digits' times on
+    the same input, state and CPUs of those rounds (digits_time)."""
+    digits = 10**power
+    written = "written" in run.states and "file" in run.inputs
+    paths = {}
+
+    def prepare(kind):
+        paths[(kind, "afresh")] = os.path.join(args.dir, f"{kind}-1e{power}.txt")
+        make_input(paths[(kind, "afresh")], kind, digits)
+        read_afresh(paths[(kind, "afresh")])
+        if written:
+            paths[(kind, "written")] = os.path.join(args.dir, f"{kind}-1e{power}-written.txt")
+            write_small(paths[(kind, "written")], kind, digits)
+
+    def release(kind):
+        # Out of the page cache, so that the inputs timed next find the memory free.
+        if written:
+            os.unlink(paths[(kind, "written")])  # the next run writes it anew
+        drop_cached(paths[(kind, "afresh")])
+
+    prepare("digits")
+    rows = time_rounds(args, power, ["digits"], paths, run, with_slow=True)
+    for kind in kinds:
+        prepare(kind)
+        shared = time_rounds(args, power, ["digits", kind], paths, run, with_slow=False)
+        ref = {(r["input"], r["state"], r["cpus"]): r["time"] for r in shared
+               if r["kind"] == "digits"}
+        for r in shared:
+            if r["kind"] == kind:
+                r["digits_time"] = ref[(r["input"], r["state"], r["cpus"])]
+                rows.append(r)
+        release(kind)
+    release("digits")
     return rows
 
 
 def measure(args):
+    states = args.states.split(",")
+    inputs = args.inputs.split(",")
+    for word in states:
+        if word not in ("afresh", "written"):
+            sys.exit(f"--states: {word}: afresh or written")
+    for word in inputs:
+        if word not in ("file", "pipe"):
+            sys.exit(f"--inputs: {word}: file or pipe")
+    kinds = []
+    for word in (w for w in args.kinds.split(",") if w and w != "digits"):
+        if word not in KINDS:
+            sys.exit(f"--kinds: {word}: one of {', '.join(k for k in KINDS if k != 'digits')}")
+        if word not in kinds:
+            kinds.append(word)
     b = os.path.abspath(args.build)
     os.makedirs(args.dir, exist_ok=True)
     programs = {
@@ -379,25 +383,12 @@ def measure(args):
     rows.append({"digits": "17 5", "power": None, "input": "file", "cpus": everything, "size": 5,
                  "time": {n: statistics.median(v) for n, v in times.items()}, "rss_kib": None})
 
-    states = args.states.split(",")
-    inputs = args.inputs.split(",")
-    kinds = args.kinds.split(",")
-    for word in states:
-        if word not in ("afresh", "written"):
-            sys.exit(f"--states: {word}: afresh or written")
-    for word in inputs:
-        if word not in ("file", "pipe"):
-            sys.exit(f"--inputs: {word}: file or pipe")
-    for word in kinds:
-        if word not in KINDS:
-            sys.exit(f"--kinds: {word}: one of {', '.join(KINDS)}")
     kind_sizes = {int(w) for w in args.kind_sizes.split(",") if w}
+    run = types.SimpleNamespace(programs=programs, limit=limit, launcher=launcher, counts=counts,
+                                sets=sets, everything=everything, shuffle=shuffle,
+                                states=states, inputs=inputs)
     for power in (int(s) for s in args.sizes.split(",")):
-        for kind in kinds:
-            if kind != "digits" and power not in kind_sizes:
-                continue
-            rows += measure_input(args, kind, power, states, inputs, programs, limit, launcher,
-                                  counts, sets, everything, mask, shuffle)
+        rows += measure_size(args, power, kinds if power in kind_sizes else [], run)
 
     return {
         "machine": {"cpus": os.cpu_count(), "usable_cpus": everything, "model": cpu_model(),
@@ -405,14 +396,20 @@ def measure(args):
         "cpu_sets": {str(n): cpu_list(s) for n, s in sets.items()},
         "repeats": args.repeats,
         "programs": ["read limit", *programs],
+        "kinds": {k: KINDS[k] for k in ["digits", *kinds]},
         "rows": rows,
     }
 
 
-def digits_label(row):
+def is_digits(row):
+    return row.get("kind", "digits") == "digits"
+
+
+def digits_label(data, row):
     """1e9 for the digits, 1e9 with the kind of any other input."""
-    kind = row.get("kind", "digits")
-    return row["digits"] if kind == "digits" else f"{row['digits']}, {KINDS[kind]}"
+    if is_digits(row):
+        return row["digits"]
+    return f"{row['digits']}, {data.get('kinds', KINDS).get(row['kind'], row['kind'])}"
 
 
 def input_label(row):
@@ -434,10 +431,12 @@ def print_tables(data):
     print(head)
     print(rule)
     for row in data["rows"]:
+        if not is_digits(row):
+            continue
         med = row["time"]
         unit, scale = ("ms", 1e3) if row["rss_kib"] is None else ("s", 1)
         mode = row["input"] if row["rss_kib"] is None else f"{input_label(row)}, {cpus_label(row['cpus'])}"
-        line = f"| {digits_label(row)} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
+        line = f"| {row['digits']} | {mode} | {med['read limit'] * scale:.3f} {unit} |"
         for n in names[1:]:
             if n not in med:
                 line += " - |"
@@ -450,16 +449,35 @@ def print_tables(data):
     print("\npeak resident memory (MB = 10^6 bytes) on all CPUs; ratio = peak / input size\n")
     print(head)
     print(rule)
-    for row in data["rows"]:
-        if row["rss_kib"] is None or row["cpus"] != everything:
-            continue
-        line = f"| {digits_label(row)} | mem ({input_label(row)}) |"
+    for row in sorted((r for r in data["rows"] if r["rss_kib"] is not None
+                       and r["cpus"] == everything), key=lambda r: not is_digits(r)):
+        line = f"| {digits_label(data, row)} | mem ({input_label(row)}) |"
         for n in names:
             kib = row["rss_kib"].get(n)
             if kib is None:
                 line += " - |"
                 continue
             line += f" {kib * 1024 / 1e6:.1f} MB ({kib * 1024 / row['size']:.2f}x) |"
+        print(line)
+
+    # The other kinds, each against the digits timed in the same rounds.
+    others = [r for r in data["rows"] if not is_digits(r)]
+    if not others:
+        return
+    print("\nnumbers with other bytes; ratios = time / read limit on the same CPUs, and "
+          "time / the same on digits only (same size, input, state and CPUs, same rounds)\n")
+    cols = ["read limit", *FAST]
+    print("| digits | number | input | " + " | ".join(cols) + " |")
+    print("|" + " --- |" * (len(cols) + 3))
+    for row in others:
+        med, ref = row["time"], row.get("digits_time", {})
+        line = (f"| {row['digits']} | {data.get('kinds', KINDS).get(row['kind'], row['kind'])} "
+                f"| {input_label(row)}, {cpus_label(row['cpus'])} |")
+        for n in cols:
+            ratios = [] if n == "read limit" else [f"{med[n] / med['read limit']:.2f}x"]
+            if n in ref:
+                ratios.append(f"{med[n] / ref[n]:.2f}x digits")
+            line += f" {med[n]:.3f} s ({', '.join(ratios)}) |"
         print(line)
 
 
@@ -583,25 +601,17 @@ def main():
     ap.add_argument("--states", default="afresh,written",
                     help="page-cache states for the rows from a file: afresh, written")
     ap.add_argument("--inputs", default="file,pipe", help="how the input comes: file, pipe")
-    ap.add_argument("--kinds", default=",".join(KINDS),
-                    help=f"kinds of input: {', '.join(KINDS)}")
+    ap.add_argument("--kinds", default=",".join(k for k in KINDS if k != "digits"),
+                    help="the kinds of input other than digits, each timed against the digits: "
+                         + "; ".join(f"{k} = {v}" for k, v in KINDS.items() if k != "digits")
+                         + " (empty: none)")
     ap.add_argument("--kind-sizes", default="8,9",
                     help="powers of ten at which the kinds other than digits run")
     ap.add_argument("--plots", metavar="DIR",
                     help=f"draw e2e_file.png and e2e_pipe.png into DIR, the numbers in DIR/{JSON_NAME}")
     ap.add_argument("--from-json", metavar="FILE",
                     help="print and draw the numbers of an earlier run instead of running")
-    ap.add_argument("--mixes", action="store_true",
-                    help="time leftrem and rightrem on numbers with other bytes against digits "
-                         "only, on the CPU sets of --cpus, instead of the usual tables")
-    ap.add_argument("--skip-mixes", metavar="NAME|NAME",
-                    help="with --mixes, leave out these numbers")
     args = ap.parse_args()
-    if args.mixes:
-        if not args.build:
-            ap.error("BUILD_DIR is required")
-        measure_mixes(args)
-        return
     if args.from_json:
         if args.build:
             ap.error("no BUILD_DIR with --from-json")
