@@ -93,10 +93,9 @@ std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept 
 // windows' values join modularly only while no byte can make a remainder negative: empty, with
 // `f` unset, as soon as a window holds a byte of negative value or over_digits gives nothing for
 // it; `f` set on a failed read, or where memory for a window ran out.
-using digits_method = std::optional<std::int32_t> (*)(std::span<const char>, std::int32_t) noexcept;
 std::optional<std::int32_t> reduce_copied(const file_mapping& m, std::size_t from, std::size_t to,
-                                          digits_method over_digits, std::int32_t b,
-                                          std::optional<failure>& f) noexcept {
+                                          decltype(input::method::over_digits) over_digits,
+                                          std::int32_t b, std::optional<failure>& f) noexcept {
   const std::size_t size = to - from;
   const reducer red(magnitude(b));
   const std::uint64_t window_step = red.pow10(copy_window);
