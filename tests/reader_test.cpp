@@ -794,7 +794,7 @@ std::optional<std::int32_t> fail_copies_first(std::span<const char> a, std::int3
 
 // Copies that fail, on the guard's thread or on a worker, end the one pass with their own error,
 // never a result: the mapping still shows the bytes, but the file cannot be read (a pipe cannot
-// be read at an offset).
+// be read at an offset). The reads after them start afresh.
 TEST_F(MappedFile, CopiesThatFail) {
   if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   const std::string digits = varied_digits(3 * remtools::file_mapping::copy_window + 5000);
@@ -820,6 +820,18 @@ TEST_F(MappedFile, CopiesThatFail) {
       ::close(saved);
       ASSERT_TRUE(f.has_value());
       EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, ESPIPE}));
+      // Nothing is left behind: reads of other numbers as long, each within one window, give
+      // their own results.
+      for (const char first : {'1', '2'}) {
+        std::string number = digits.substr(0, 100000);
+        number[0] = first;
+        write_file(number + " 7\n");
+        remtools::handle_source again(fd());
+        remtools::input next;
+        ASSERT_FALSE(next.read_and_run(again, counted_methods[&method - methods], r).has_value());
+        EXPECT_EQ(r, &method == methods ? leftrem::fold_bytes({number.data(), number.size()}, 7)
+                                        : rightrem::weigh_bytes({number.data(), number.size()}, 7));
+      }
     }
   }
   remtools::force_split(0, 0);
