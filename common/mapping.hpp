@@ -73,7 +73,8 @@ class file_mapping {
 
   // Runs f(bytes), bytes being the mapped ones, all size() of them; f returns how many of their
   // first bytes its outcome depends on. Returns 0 when the file still held those bytes after
-  // f() was done, else the error code of a read failure. A file cut short meanwhile loses
+  // f() was done, else the error code of a read failure: EIO for a vanished page, a failed
+  // copy's own (bytes_at). A file cut short meanwhile loses
   // pages: touching one ends f() early. A cut inside the last page leaves no fault (the system
   // shows zero bytes up to the page's end), so the file's size is looked at again once f() is
   // done. The bytes are in view nowhere else: f must not keep them past its return.
