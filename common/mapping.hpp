@@ -64,8 +64,8 @@ class file_mapping {
   // with as many of the bytes [p, end) as it holds. `end` bounds where the caller reads next,
   // so that the bytes of one call's window serve the calls that follow it. A copy that fails
   // ends the part as a vanished page does, and the guard then fails with its error code: EIO
-  // where the file now ends before the bytes. Outside a guard, and where memory for a window
-  // ran out, p.
+  // where the file now ends before the bytes. Outside a guard, for bytes outside the view, and
+  // where memory for a window ran out, p.
   static const char* bytes_at(const char* p, std::size_t n, const char* end) noexcept;
 
   bool empty() const noexcept { return base_ == nullptr; }

@@ -564,6 +564,31 @@ TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
   remtools::file_mapping::force_way(way::by_cost);
 }
 
+// Inside a copied read, bytes that are not the view's are read where they are.
+std::optional<std::int32_t> bytes_elsewhere(std::span<const char> a, std::int32_t b) noexcept {
+  static const std::string elsewhere(4096, '1');
+  const char* const p = elsewhere.data();
+  if (remtools::file_mapping::bytes_at(p, 100, p + elsewhere.size()) != p) {
+    ADD_FAILURE() << "bytes outside the view copied";
+  }
+  return leftrem::fold_digits(a, b);
+}
+
+TEST_F(MappedFile, CopiedWayLeavesOtherBytesInPlace) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::string digits = varied_digits(300000);
+  write_file(digits + " 7\n");
+  remtools::file_mapping::force_way(way::copied);
+  remtools::handle_source src(fd());
+  remtools::input in;
+  std::int32_t r = -1;
+  const auto f =
+      in.read_and_run(src, {leftrem::fold_remainder, leftrem::fold_packed, bytes_elsewhere}, r);
+  remtools::file_mapping::force_way(way::by_cost);
+  ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+  EXPECT_EQ(r, leftrem::fold_bytes({digits.data(), digits.size()}, 7));
+}
+
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
 // still there, or inside the number's last page, which stays mapped and shows zero bytes; with
 // one thread and with several, each of which may meet the cut.

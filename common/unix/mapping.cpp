@@ -162,12 +162,15 @@ void file_mapping::take_copied() noexcept {
 const char* file_mapping::bytes_at(const char* p, std::size_t n, const char* end) noexcept {
   const file_mapping* const m = copied_from.load(std::memory_order_acquire);
   if (m == nullptr) return p;
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const auto view = reinterpret_cast<std::uintptr_t>(m->data_);
+  if (at < view || at - view > m->size_ || n > m->size_ - (at - view)) return p;  // not the view's
   thread_local copied_window w;
   const unsigned read = copied_reads.load(std::memory_order_relaxed);
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
   if (w.read == read && at >= w.lo && at - w.lo + n <= w.size) return w.bytes.get() + (at - w.lo);
   if (!w.bytes && !(w.bytes = make_aligned_bytes(copy_window))) return p;
-  const std::size_t k = std::min(copy_window, static_cast<std::size_t>(end - p));
+  const std::size_t k =
+      std::min({copy_window, static_cast<std::size_t>(end - p), m->size_ - (at - view)});
   w.size = 0;
   if (const int e = m->copy(static_cast<std::size_t>(p - m->data_), w.bytes.get(), k)) {
     int none = 0;
