@@ -735,6 +735,15 @@ TEST(Kernels, SameAtEveryThreadCount) {
 // threads on their creator's CPU would otherwise run them as one.
 TEST(Split, HelpersEachOnACpuOfTheirOwn) {
   if (remtools::usable_cpus() < 3) GTEST_SKIP() << "fewer than 3 CPUs to spread over";
+  int kept = 0;  // CPUs that a thread kept on one may run on
+  std::thread([&kept] {
+    remtools::keep_on_cpu(0, 1);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ::sched_getaffinity(0, sizeof cpus, &cpus);
+    kept = CPU_COUNT(&cpus);
+  }).join();
+  if (kept != 1) GTEST_SKIP() << "this system's side leaves the threads to the scheduler";
   remtools::force_split(3, 1);
   struct seen {
     std::thread::id thread;
