@@ -9,7 +9,6 @@
 #include "common/packer.hpp"
 #include "common/parallel.hpp"
 #include "common/read_memory.hpp"
-#include "common/reducer.hpp"
 #include "common/scan.hpp"
 
 namespace remtools {
@@ -20,9 +19,6 @@ constexpr std::size_t read_block = std::size_t{1} << 20;
 
 // The most stretches a mapped number's scan is split into.
 constexpr std::size_t max_stretches = 1024;
-
-// What each copy brings: it is reduced while it is still in cache.
-constexpr std::size_t copy_window = std::size_t{256} << 10;
 
 // The runs of the number that starts at byte `start` and ends as `s` says.
 struct number_runs {
@@ -88,71 +84,6 @@ std::size_t skip_space(const char* data, std::size_t i, std::size_t n) noexcept 
   return i;
 }
 
-// The value of the digits [from, to) of m's view modulo |b|, as over_digits gives it, the bytes
-// copied from the file (file_mapping::copy) a window at a time, in parts over the workers. The
-// windows' values join modularly only while no byte can make a remainder negative: empty, with
-// `f` unset, as soon as a window holds a byte of negative value or over_digits gives nothing for
-// it; `f` set on a failed read, or where memory for a window ran out.
-std::optional<std::int32_t> reduce_copied(const file_mapping& m, std::size_t from, std::size_t to,
-                                          decltype(input::method::over_digits) over_digits,
-                                          std::int32_t b, std::optional<failure>& f) noexcept {
-  const std::size_t size = to - from;
-  const reducer red(magnitude(b));
-  const std::uint64_t window_step = red.pow10(copy_window);
-  const std::size_t parts = split_parts(size);
-  std::array<std::uint64_t, most_parts> value{};
-  std::atomic<int> error{0};
-  std::atomic<bool> no_memory{false};
-  std::atomic<bool> other_byte{false};
-  const auto stopped = [&]() noexcept {
-    return error.load(std::memory_order_relaxed) != 0 ||
-           no_memory.load(std::memory_order_relaxed) || other_byte.load(std::memory_order_relaxed);
-  };
-  auto reduce_part = [&](std::size_t i) noexcept {
-    const std::size_t a = from + part_begin(size, parts, i);
-    const std::size_t z = from + part_begin(size, parts, i + 1);
-    // One window for each thread, kept for its later parts.
-    thread_local const aligned_bytes window = make_aligned_bytes(copy_window);
-    if (!window) {
-      no_memory.store(true);
-      return;
-    }
-    std::uint64_t r = 0;
-    for (std::size_t p = a; p < z && !stopped(); p += copy_window) {
-      const std::size_t n = std::min(copy_window, z - p);
-      if (const int e = m.copy(p, window.get(), n)) {
-        int none = 0;
-        error.compare_exchange_strong(none, e);
-        return;
-      }
-      const std::optional<std::int32_t> v = over_digits({window.get(), n}, b);
-      if (!v || find_negative(window.get(), n) != n) {
-        other_byte.store(true);
-        return;
-      }
-      const std::uint64_t step = n == copy_window ? window_step : red.pow10(n);
-      r = red.reduce(red.multiply(r, step) + static_cast<std::uint32_t>(*v));
-    }
-    value[i] = r;
-  };
-  run_parallel(parts, reduce_part);
-  if (const int e = error.load()) {
-    f = failure{fault::cannot_read, e};
-    return std::nullopt;
-  }
-  if (no_memory.load()) {
-    f = failure{fault::out_of_memory};
-    return std::nullopt;
-  }
-  if (other_byte.load()) return std::nullopt;
-  std::uint64_t r = 0;
-  for (std::size_t i = 0; i < parts; ++i) {
-    const std::uint64_t after = size - part_begin(size, parts, i + 1);
-    r = red.reduce(red.multiply(value[i], red.pow10(after)) + r);
-  }
-  return static_cast<std::int32_t>(r);
-}
-
 }  // namespace
 
 std::optional<failure> input::read(byte_source& src) noexcept {
@@ -215,15 +146,14 @@ std::optional<failure> input::read_and_run(byte_source& src, const method& m,
 // lies before, if it holds no whitespace, which m.over_digits tells as it goes. A modulus that
 // runs to the mapping's end is decided by the end of the file, as the two passes would find it:
 // a read there must bring nothing. A long number whose pages cost more to map than to copy is
-// copied from the file instead (reduce_copied), with the same outcome.
+// read by the loop's parts from copies of it instead (file_mapping::take_copied), with the same
+// outcome.
 bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const method& way,
                              std::int32_t& r, std::optional<failure>& f) noexcept {
   modulus_parser parser;
   std::size_t used = 0;
   bool to_the_end = false;  // the modulus runs to the mapping's end
   std::optional<std::int32_t> result;
-  std::size_t copy_from = 0;  // the number, where it is to be copied rather than read in place
-  std::size_t copy_to = 0;
   auto one_pass = [&](std::span<const char> bytes) noexcept -> std::size_t {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
@@ -246,9 +176,7 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
     used = static_cast<std::size_t>(stop - data);
     const std::size_t start = skip_space(data, 0, end);
     if (file_mapping::copying_pays({data + start, end - start}, worker_count())) {
-      copy_from = start;
-      copy_to = end;
-      return used;
+      file_mapping::take_copied();
     }
     result = way.over_digits({data + start, end - start}, parser.value());
     return used;  // whatever the outcome, it was decided by these bytes
@@ -256,13 +184,6 @@ bool input::read_in_one_pass(byte_source& src, const file_mapping& m, const meth
   if (const int e = m.guard(one_pass)) {
     f = failure{fault::cannot_read, e};
     return true;
-  }
-  if (copy_to != 0) {
-    result = reduce_copied(m, copy_from, copy_to, way.over_digits, parser.value(), f);
-    if (!f) {
-      if (const int e = m.holds(used)) f = failure{fault::cannot_read, e};
-    }
-    if (f) return true;
   }
   if (!result) return false;
   src.reposition(static_cast<std::int64_t>(used));

@@ -43,29 +43,38 @@ class file_mapping {
   static void force_way(way w) noexcept;
 
   // Inside the guard: whether `workers` threads read `bytes`, a part of those in view, faster
-  // by copying them (copy()) than through the mapping, told by touching the pages of a few
+  // by copying them (take_copied) than through the mapping, told by touching the pages of a few
   // stretches of them: so where the system holds them in small pages, each mapped on its own,
   // rather than in large ones mapped many at a time, and the workers are few. False where that
   // cannot be told, and for bytes shorter than 32 MiB; a vanished page ends the guarded read as
   // any access does. Forced (force_way), it says so for any bytes and any workers.
   static bool copying_pays(std::span<const char> bytes, unsigned workers) noexcept;
 
-  // Copies bytes [from, from + n) of the view to `to`, read from the file rather than through
-  // the mapping, so that no page of it is mapped: needs no guard. Returns 0, or the error code
-  // of a failed read; EIO where the file now ends before them.
-  int copy(std::size_t from, char* to, std::size_t n) const noexcept;
+  // Inside the guard, on its own thread, once copying pays: from then on until the guard ends,
+  // bytes_at() gives the parts of the guarded read copies of the view's bytes, read from the
+  // file rather than through the mapping, so that no page of them is mapped.
+  static void take_copied() noexcept;
 
-  // 0 when the file still holds the first n bytes of the view, else EIO, or the error code of
-  // a failure to tell: so that bytes copied after a guard count only as guard() counts those it
-  // reads.
-  int holds(std::size_t n) const noexcept;
+  // The most bytes that one bytes_at() gives.
+  static constexpr std::size_t copy_window = std::size_t{256} << 10;
+
+  // Inside the guard, on any thread: where bytes [p, p + n) of the view, n at most copy_window,
+  // are to be read: at p itself, or, once the guarded read is taken copied (take_copied), in a
+  // window of this thread's own, valid until its next bytes_at(), which the copy fills from p
+  // with as many of the bytes [p, end) as it holds. `end` bounds where the caller reads next,
+  // so that the bytes of one call's window serve the calls that follow it. A copy that fails
+  // ends the part as a vanished page does, and the guard then fails with its error code: EIO
+  // where the file now ends before the bytes. Outside a guard, for bytes outside the view, and
+  // where memory for a window ran out, p.
+  static const char* bytes_at(const char* p, std::size_t n, const char* end) noexcept;
 
   bool empty() const noexcept { return base_ == nullptr; }
   std::size_t size() const noexcept { return size_; }
 
   // Runs f(bytes), bytes being the mapped ones, all size() of them; f returns how many of their
   // first bytes its outcome depends on. Returns 0 when the file still held those bytes after
-  // f() was done, else the error code of a read failure. A file cut short meanwhile loses
+  // f() was done, else the error code of a read failure: EIO for a vanished page, a failed
+  // copy's own (bytes_at). A file cut short meanwhile loses
   // pages: touching one ends f() early. A cut inside the last page leaves no fault (the system
   // shows zero bytes up to the page's end), so the file's size is looked at again once f() is
   // done. The bytes are in view nowhere else: f must not keep them past its return.
@@ -86,6 +95,12 @@ class file_mapping {
  private:
   int run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
                   void* arg) const noexcept;
+  // Copies bytes [from, from + n) of the view to `to` from the file: 0, or the error code of a
+  // failed read, EIO where the file now ends before them.
+  int copy(std::size_t from, char* to, std::size_t n) const noexcept;
+  // 0 when the file still holds the first n bytes of the view, else EIO, or the error code of
+  // a failure to tell: so that bytes copied count only as those read through the mapping do.
+  int holds(std::size_t n) const noexcept;
   void swap(file_mapping& other) noexcept {
     std::swap(base_, other.base_);
     std::swap(length_, other.length_);

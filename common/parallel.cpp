@@ -70,10 +70,15 @@ void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void
   shared_run run{task, arg, n};
   const std::size_t helpers = std::min<std::size_t>(n, worker_count()) - (n != 0 ? 1 : 0);
   std::vector<std::thread> threads;
+  const unsigned here = helpers != 0 ? cpu_rank() : 0;
   try {
     threads.reserve(helpers);
-    for (std::size_t k = 0; k < helpers; ++k)
-      threads.emplace_back([&run] { drain(run); });
+    for (std::size_t k = 0; k < helpers; ++k) {
+      threads.emplace_back([&run, here, k] {
+        keep_on_cpu(here, static_cast<unsigned>(k + 1));
+        drain(run);
+      });
+    }
   } catch (const std::exception&) {
     // Fewer threads than asked for: those that started and this one share the tasks.
   }

@@ -50,6 +50,7 @@ struct part_values {
 
 // The bytes a part goes through at once, so that they come from memory once.
 inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
+static_assert(digit_window_bytes <= file_mapping::copy_window);
 
 // The part_values of units [from, to), unit i at p + i unit, a window of
 // digit_window_bytes / unit units at a time, with `before` bytes before the first byte of
@@ -58,7 +59,8 @@ inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
 // otherwise; values(q, k) that of k units none of whose bytes has a negative value, value(q, n)
 // that of any n such bytes. After two windows in a row that are not digits only, the part goes
 // on by values alone, without the digit check that would fail again.
-// A part done with a mapped file's bytes releases them (file_mapping::release).
+// The windows are read where file_mapping::bytes_at has them, in place or copied; a part done
+// with a mapped file's bytes releases them (file_mapping::release).
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
@@ -66,12 +68,14 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
   const std::size_t window = digit_window_bytes / unit;
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   const char* const start = p + from * unit;
+  const char* const end = p + to * unit;
   part_values v;
   int failed_checks = 0;  // of the digit checks of the last windows
   for (std::size_t a = from; a < to; a += window) {
     const std::size_t k = to - a < window ? to - a : window;
-    const char* q = p + a * unit;
     const std::size_t n = k * unit;
+    const std::size_t at = (a - from) * unit;
+    const char* const q = file_mapping::bytes_at(start + at, n, end);
     std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
     const std::uint64_t step = k == window ? window_step : red.pow10(n);
     if (failed_checks < 2) {
@@ -88,7 +92,6 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       continue;
     }
     const std::size_t last = n - 1 - count_trailing_nonnegative(q, n);
-    const auto at = static_cast<std::size_t>(q - start);
     if (v.walk_from == part_values::none) {
       const std::size_t lead = first - (first < before ? first : before);
       v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "common/ascii.hpp"
 #include "common/builtins.hpp"
@@ -16,6 +23,7 @@
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/system.hpp"
 #include "common/tens.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
@@ -721,6 +729,51 @@ TEST(Kernels, SameAtEveryThreadCount) {
   }
   remtools::force_split(0, 0);
 }
+
+#if defined(__linux__)
+// The threads a split starts are each kept on a CPU of their own: a scheduler that leaves new
+// threads on their creator's CPU would otherwise run them as one.
+TEST(Split, HelpersEachOnACpuOfTheirOwn) {
+  if (remtools::usable_cpus() < 3) GTEST_SKIP() << "fewer than 3 CPUs to spread over";
+  int kept = 0;  // CPUs that a thread kept on one may run on
+  std::thread([&kept] {
+    remtools::keep_on_cpu(0, 1);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ::sched_getaffinity(0, sizeof cpus, &cpus);
+    kept = CPU_COUNT(&cpus);
+  }).join();
+  if (kept != 1) GTEST_SKIP() << "this system's side leaves the threads to the scheduler";
+  remtools::force_split(3, 1);
+  struct seen {
+    std::thread::id thread;
+    cpu_set_t cpus;
+  };
+  std::array<seen, 3> tasks{};
+  const std::thread::id caller = std::this_thread::get_id();
+  auto task = [&](std::size_t i) noexcept {
+    tasks[i].thread = std::this_thread::get_id();
+    CPU_ZERO(&tasks[i].cpus);
+    ::sched_getaffinity(0, sizeof tasks[i].cpus, &tasks[i].cpus);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for the others to start
+  };
+  remtools::run_parallel(tasks.size(), task);
+  remtools::force_split(0, 0);
+  std::vector<const seen*> helpers;
+  for (const seen& t : tasks) {
+    if (t.thread != caller) helpers.push_back(&t);
+  }
+  ASSERT_FALSE(helpers.empty()) << "no helper thread took a task";
+  for (const seen* h : helpers) {
+    EXPECT_EQ(CPU_COUNT(&h->cpus), 1);
+    for (const seen* other : helpers) {
+      if (other != h && other->thread != h->thread) {
+        EXPECT_FALSE(CPU_EQUAL(&h->cpus, &other->cpus));
+      }
+    }
+  }
+}
+#endif
 
 // The parts of a split: parts_per_worker for each worker, each at least the least part, and never
 // more than most_parts, which machines of 33 CPUs or more reach.

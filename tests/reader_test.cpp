@@ -462,23 +462,14 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   struct shape {
     std::string content;
     bool two_passes;  // the loop goes through the number's bytes after a first pass
-    // The number holds a byte of negative value, which the copied way leaves to two passes.
-    bool negative_byte = false;
   } const shapes[] = {
-      {digits + " 7\n", false},
-      {digits + "\n-2147483648", false},
-      {digits + " 7", false},
-      {"\t" + digits + " +97 \n\n", false},
-      {digits + " 7 rest\n", true},
-      {digits + " 7x\n", false},
-      {"-" + digits + " 7\n", false, true},
-      {digits + "5 - 7\n", false},
-      {digits + " 0\n", false},
-      {digits + " +0", false},
-      {digits + " -", false},
-      {digits + " 99999999999\n", false},
-      {digits + " 1 \x80\n", true},
-      {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
+      {digits + " 7\n", false},       {digits + "\n-2147483648", false},
+      {digits + " 7", false},         {"\t" + digits + " +97 \n\n", false},
+      {digits + " 7 rest\n", true},   {digits + " 7x\n", false},
+      {"-" + digits + " 7\n", false}, {digits + "5 - 7\n", false},
+      {digits + " 0\n", false},       {digits + " +0", false},
+      {digits + " -", false},         {digits + " 99999999999\n", false},
+      {digits + " 1 \x80\n", true},   {digits.substr(0, 99) + "\n" + digits + " 7\n", false},
   };
   for (const auto& [workers, w] : {std::pair{1u, way::by_cost}, std::pair{7u, way::by_cost},
                                    std::pair{1u, way::copied}, std::pair{7u, way::copied}}) {
@@ -507,7 +498,7 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         second_passes = 0;
         const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
         if (maps_files()) {
-          EXPECT_EQ(second_passes != 0, sh.two_passes || (w == way::copied && sh.negative_byte));
+          EXPECT_EQ(second_passes != 0, sh.two_passes);
         }
         expect_same_outcome({one_f, one_r, position()}, {two_f, two_r, two_position});
       }
@@ -515,6 +506,87 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   }
   remtools::force_split(0, 0);
   remtools::file_mapping::force_way(way::by_cost);
+}
+
+// The copied way reads the number a window of file_mapping::copy_window bytes at a time, in
+// parts over the workers; bytes of negative value, wherever they fall among the windows and the
+// parts, are walked in order from the mapping. One pass, and the plain loops' result.
+TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  constexpr std::size_t w = remtools::file_mapping::copy_window;
+  const std::size_t n = 4 * w + 1234;
+  const std::string digits = varied_digits(n);
+  struct stray_case {
+    const char* name;
+    std::vector<std::pair<std::size_t, char>> at;  // bytes that are not digits
+  } const strays[] = {
+      {"first byte", {{0, '-'}}},
+      {"in the first window", {{5, '.'}}},
+      {"last byte", {{n - 1, '\x80'}}},
+      {"ten before the end", {{n - 10, '.'}}},
+      {"last of a window", {{w - 1, '/'}}},
+      {"first of a window", {{2 * w, '\0'}}},
+      {"one in each window", {{100, '.'}, {w + 7, '+'}, {2 * w + 65, '\xff'}, {4 * w + 3, '.'}}},
+      {"walk across a window's end", {{w - 3, '.'}, {w + 40, ','}}},
+      {"walk across windows", {{w / 2, '.'}, {3 * w + 9, '.'}}},
+      {"with letters", {{w - 1, 'x'}, {w, '.'}, {w + 1, 'z'}, {3 * w, '\x7f'}}},
+  };
+  using rule = std::int32_t (*)(std::span<const char>, std::int32_t) noexcept;
+  const rule plain_loops[] = {
+      [](std::span<const char> a, std::int32_t b) noexcept { return leftrem::fold_bytes(a, b); },
+      [](std::span<const char> a, std::int32_t b) noexcept { return rightrem::weigh_bytes(a, b); }};
+  remtools::file_mapping::force_way(way::copied);
+  for (const unsigned workers : {1u, 2u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const stray_case& c : strays) {
+      std::string number = digits;
+      for (const auto& [i, byte] : c.at)
+        number[i] = byte;
+      for (const std::int32_t b : {7, -1000003, INT32_MAX}) {
+        write_file(number + " " + std::to_string(b) + "\n");
+        for (std::size_t k = 0; k < 2; ++k) {
+          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers, modulus " +
+                       std::to_string(b) + ", method " + std::to_string(k));
+          ASSERT_TRUE(file_.seek(0));
+          remtools::handle_source src(fd());
+          remtools::input in;
+          std::int32_t r = 0;
+          second_passes = 0;
+          const std::optional<failure> f = in.read_and_run(src, counted_methods[k], r);
+          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+          EXPECT_EQ(second_passes, 0);
+          EXPECT_EQ(r, plain_loops[k]({number.data(), number.size()}, b));
+        }
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
+}
+
+// Inside a copied read, bytes that are not the view's are read where they are.
+std::optional<std::int32_t> bytes_elsewhere(std::span<const char> a, std::int32_t b) noexcept {
+  static const std::string elsewhere(4096, '1');
+  const char* const p = elsewhere.data();
+  if (remtools::file_mapping::bytes_at(p, 100, p + elsewhere.size()) != p) {
+    ADD_FAILURE() << "bytes outside the view copied";
+  }
+  return leftrem::fold_digits(a, b);
+}
+
+TEST_F(MappedFile, CopiedWayLeavesOtherBytesInPlace) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::string digits = varied_digits(300000);
+  write_file(digits + " 7\n");
+  remtools::file_mapping::force_way(way::copied);
+  remtools::handle_source src(fd());
+  remtools::input in;
+  std::int32_t r = -1;
+  const auto f =
+      in.read_and_run(src, {leftrem::fold_remainder, leftrem::fold_packed, bytes_elsewhere}, r);
+  remtools::file_mapping::force_way(way::by_cost);
+  ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+  EXPECT_EQ(r, leftrem::fold_bytes({digits.data(), digits.size()}, 7));
 }
 
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
@@ -730,6 +802,65 @@ std::int32_t send_sigbus_into_the_number(const remtools::digit_string& a, std::i
   info.si_addr = const_cast<char*>(a.bytes().data() + 1);
   ::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGBUS, &info);
   return 0;
+}
+
+// The descriptor that fail_copies_first makes unreadable as a one pass's loop starts, by
+// putting a pipe's end in its place; and a copy of it, to put it back.
+int descriptor_to_break = -1;
+
+template <std::optional<std::int32_t> (*over_digits)(std::span<const char>, std::int32_t) noexcept>
+std::optional<std::int32_t> fail_copies_first(std::span<const char> a, std::int32_t b) noexcept {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::dup2(ends[0], descriptor_to_break) < 0) ADD_FAILURE() << "no pipe";
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return over_digits(a, b);
+}
+
+// Copies that fail, on the guard's thread or on a worker, end the one pass with their own error,
+// never a result: the mapping still shows the bytes, but the file cannot be read (a pipe cannot
+// be read at an offset). The reads after them start afresh.
+TEST_F(MappedFile, CopiesThatFail) {
+  if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
+  const std::string digits = varied_digits(3 * remtools::file_mapping::copy_window + 5000);
+  const remtools::input::method methods[] = {
+      {leftrem::fold_remainder, leftrem::fold_packed, fail_copies_first<leftrem::fold_digits>},
+      {rightrem::weigh_remainder, rightrem::weigh_packed,
+       fail_copies_first<rightrem::weigh_digits>}};
+  remtools::file_mapping::force_way(way::copied);
+  for (const unsigned workers : {1u, 7u}) {
+    remtools::force_split(workers, 64 << 10);
+    for (const auto& method : methods) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, method " +
+                   std::to_string(&method - methods));
+      write_file(digits + " 7\n");
+      const int saved = ::dup(fd());
+      ASSERT_GE(saved, 0);
+      descriptor_to_break = fd();
+      remtools::handle_source src(fd());
+      remtools::input in;
+      std::int32_t r = -1;
+      const auto f = in.read_and_run(src, method, r);
+      ASSERT_GE(::dup2(saved, fd()), 0);
+      ::close(saved);
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, ESPIPE}));
+      // Nothing is left behind: reads of other numbers as long, each within one window, give
+      // their own results.
+      for (const char first : {'1', '2'}) {
+        std::string number = digits.substr(0, 100000);
+        number[0] = first;
+        write_file(number + " 7\n");
+        remtools::handle_source again(fd());
+        remtools::input next;
+        ASSERT_FALSE(next.read_and_run(again, counted_methods[&method - methods], r).has_value());
+        EXPECT_EQ(r, &method == methods ? leftrem::fold_bytes({number.data(), number.size()}, 7)
+                                        : rightrem::weigh_bytes({number.data(), number.size()}, 7));
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+  remtools::file_mapping::force_way(way::by_cost);
 }
 
 class MappedFileDeathTest : public MappedFile {};

@@ -10,4 +10,11 @@ unsigned usable_cpus() noexcept {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
+// Nor a way to keep a thread on one CPU: the scheduler places the threads.
+unsigned cpu_rank() noexcept {
+  return 0;
+}
+
+void keep_on_cpu(unsigned, unsigned) noexcept {}
+
 }  // namespace remtools

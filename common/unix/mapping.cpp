@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
+#include "common/read_memory.hpp"
 #include "common/unix/beyond_posix.hpp"
 
 namespace remtools {
@@ -23,6 +25,22 @@ struct sigaction guard_previous;
 thread_local sigjmp_buf* volatile part_jump = nullptr;
 std::atomic<bool> part_failed{false};
 std::atomic<file_mapping::way> forced_way{file_mapping::way::by_cost};
+
+// The mapping of the guard in progress; the one whose bytes are copied once take_copied() is
+// called, which counts the guarded reads so taken, and the first copy's error.
+const file_mapping* guarded = nullptr;
+std::atomic<const file_mapping*> copied_from{nullptr};
+std::atomic<unsigned> copied_reads{0};
+std::atomic<int> copy_error{0};
+
+// A thread's window of copied bytes: those of [lo, lo + size) of the view of the copied read
+// numbered `read`.
+struct copied_window {
+  aligned_bytes bytes;
+  unsigned read = 0;
+  std::uintptr_t lo = 0;
+  std::size_t size = 0;
+};
 
 // Copying pays where a page fault brings fewer bytes into view than this: the system maps a
 // large page of the cache at one fault, 2 MiB where it can, but small ones a few at a time (64
@@ -136,6 +154,35 @@ bool file_mapping::copying_pays(std::span<const char> bytes, unsigned workers) n
   return faults * least_bytes_per_fault > probe_stretches * probe_stretch;
 }
 
+void file_mapping::take_copied() noexcept {
+  copied_reads.fetch_add(1, std::memory_order_relaxed);
+  copied_from.store(guarded, std::memory_order_release);
+}
+
+const char* file_mapping::bytes_at(const char* p, std::size_t n, const char* end) noexcept {
+  const file_mapping* const m = copied_from.load(std::memory_order_acquire);
+  if (m == nullptr) return p;
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const auto view = reinterpret_cast<std::uintptr_t>(m->data_);
+  if (at < view || at - view > m->size_ || n > m->size_ - (at - view)) return p;  // not the view's
+  thread_local copied_window w;
+  const unsigned read = copied_reads.load(std::memory_order_relaxed);
+  if (w.read == read && at >= w.lo && at - w.lo + n <= w.size) return w.bytes.get() + (at - w.lo);
+  if (!w.bytes && !(w.bytes = make_aligned_bytes(copy_window))) return p;
+  const std::size_t k =
+      std::min({copy_window, static_cast<std::size_t>(end - p), m->size_ - (at - view)});
+  w.size = 0;
+  if (const int e = m->copy(static_cast<std::size_t>(p - m->data_), w.bytes.get(), k)) {
+    int none = 0;
+    copy_error.compare_exchange_strong(none, e);
+    siglongjmp(*part_jump, 1);
+  }
+  w.read = read;
+  w.lo = at;
+  w.size = k;
+  return w.bytes.get();
+}
+
 int file_mapping::copy(std::size_t from, char* to, std::size_t n) const noexcept {
   auto at = static_cast<off_t>(offset_ + from);
   while (n != 0) {
@@ -174,6 +221,8 @@ int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) no
   volatile bool completed = false;
   volatile std::size_t used = 0;
   part_failed.store(false);
+  copy_error.store(0);
+  guarded = this;
   if (sigsetjmp(jump, 1) == 0) {
     guard_lo = reinterpret_cast<std::uintptr_t>(base_);
     guard_hi = reinterpret_cast<std::uintptr_t>(base_) + length_;
@@ -181,11 +230,14 @@ int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) no
     used = fn(arg, {data_, size_});
     completed = true;
   }
+  copied_from.store(nullptr);
+  guarded = nullptr;
   part_jump = nullptr;
   guard_lo = 0;
   guard_hi = 0;
   ::sigaction(SIGBUS, &guard_previous, nullptr);
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (const int e = copy_error.load()) return e;
   if (!completed || part_failed.load()) return EIO;
 
   // The bytes read count only if the file still holds them: a cut inside the last page showed

@@ -18,4 +18,11 @@ unsigned usable_cpus() noexcept {
   return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
 }
 
+// Windows spreads a process's new threads over its group's CPUs by itself.
+unsigned cpu_rank() noexcept {
+  return 0;
+}
+
+void keep_on_cpu(unsigned, unsigned) noexcept {}
+
 }  // namespace remtools

@@ -1,7 +1,5 @@
 #include "common/mapping.hpp"
 
-#include <cerrno>
-
 namespace remtools {
 
 // This side maps no files (see handle_source::map_remaining): every file_mapping stays empty,
@@ -23,12 +21,10 @@ bool file_mapping::copying_pays(std::span<const char>, unsigned) noexcept {
   return false;
 }
 
-int file_mapping::copy(std::size_t, char*, std::size_t) const noexcept {
-  return EIO;  // never asked: there is nothing in view
-}
+void file_mapping::take_copied() noexcept {}
 
-int file_mapping::holds(std::size_t) const noexcept {
-  return 0;
+const char* file_mapping::bytes_at(const char* p, std::size_t, const char*) noexcept {
+  return p;
 }
 
 int file_mapping::run_guarded(std::size_t (*fn)(void*, std::span<const char>) noexcept,
