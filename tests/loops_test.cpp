@@ -12,11 +12,11 @@
 
 #include "common/ascii.hpp"
 #include "common/builtins.hpp"
+#include "common/eight_digits.hpp"
 #include "common/packed.hpp"
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
-#include "common/tens.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
@@ -582,23 +582,20 @@ TEST(Kernels, AtTheBoundOfEachFold) {
   }
 }
 
-// Units and tens of every value 0 ... 79 at every place of a word, against division by 10.
-TEST(Kernels, UnitsAndTensOfEveryValue) {
+// Eight bytes of value 0 ... 79, every value at every place of the word and the largest in
+// all eight, against the sum of each value times its power of ten.
+TEST(Kernels, EightBytesOfEveryValue) {
   std::string s;
   for (int v = 0; v < 80; ++v)
     s += static_cast<char>('0' + v);
-  for (std::size_t shift = 0; shift < 8; ++shift) {
-    const std::string in = s.substr(shift) + s.substr(0, shift);
-    std::string units(in.size(), '?');
-    std::string tens(in.size(), '?');
-    for (const auto split : {remtools::split_tens, remtools::split_tens_swar}) {
-      split(in.data(), in.size(), units.data(), tens.data());
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        const int v = remtools::digit_value(in[i]);
-        ASSERT_EQ(units[i], '0' + v % 10) << v;
-        ASSERT_EQ(tens[i], '0' + v / 10) << v;
-      }
-    }
+  s += std::string(8, '\x7f');
+  for (std::size_t at = 0; at + 8 <= s.size(); ++at) {
+    std::uint32_t want = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      want = want * 10 + static_cast<std::uint32_t>(remtools::digit_value(s[at + i]));
+    ASSERT_EQ(remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(s.data() + at)),
+              want)
+        << at;
   }
 }
 
