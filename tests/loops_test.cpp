@@ -17,6 +17,7 @@
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/split.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
@@ -699,6 +700,16 @@ TEST(Kernels, MixedBytesOfEveryKind) {
     for (const std::int32_t b : mixed_moduli())
       expect_consistent(s, b);
   }
+  // Two windows of the one pass with bytes of negative value, after which it looks for those
+  // bytes before it checks for values, then windows of letters that it takes by that look, until
+  // it checks again.
+  constexpr std::size_t window = remtools::digit_window_bytes;
+  std::string windows =
+      testing_support::mixed_digits(rng, 4 * window + 100, other_kind::letters, 10);
+  windows[100] = '-';
+  windows[window + 100] = '-';
+  for (const std::int32_t b : mixed_moduli())
+    expect_consistent(windows, b);
 }
 
 // After a leading '-' the remainder is negative, and for a large modulus it stays so until the
