@@ -5,7 +5,6 @@
 #include "common/ascii.hpp"
 #include "common/cpu.hpp"
 #include "common/eight_digits.hpp"
-#include "common/tens.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "common/avx2/scan.hpp"
 #endif
@@ -136,13 +135,6 @@ std::size_t find_space(const char* p, std::size_t n) noexcept {
 }
 
 #undef REMTOOLS_PICK_SCAN
-
-void split_tens(const char* p, std::size_t n, char* units, char* tens) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (cpu_has_avx2()) return split_tens_avx2(p, n, units, tens);
-#endif
-  split_tens_swar(p, n, units, tens);
-}
 
 run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept {
   run_summary s;

@@ -56,9 +56,10 @@ static_assert(digit_window_bytes <= file_mapping::copy_window);
 // digit_window_bytes / unit units at a time, with `before` bytes before the first byte of
 // negative value and `after` bytes after the last walked too, as far as their windows reach.
 // digits(q, k) gives the value of the k units at q when all their bytes are digits, and nothing
-// otherwise; values(q, k) that of k units none of whose bytes has a negative value, value(q, n)
+// otherwise; values(q, k) the same when none of their bytes has a negative value, value(q, n)
 // that of any n such bytes. After two windows in a row that are not digits only, the part goes
-// on by values alone, without the digit check that would fail again.
+// on without the digit check that would fail again; after two in a row with bytes of negative
+// value, without the check of values too, until a window has none.
 // The windows are read where file_mapping::bytes_at has them, in place or copied; a part done
 // with a mapped file's bytes releases them (file_mapping::release).
 template <class Digits, class Values, class Value>
@@ -70,7 +71,8 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
   const char* const start = p + from * unit;
   const char* const end = p + to * unit;
   part_values v;
-  int failed_checks = 0;  // of the digit checks of the last windows
+  int failed_checks = 0;        // of the digit checks of the last windows
+  int failed_value_checks = 0;  // of their checks of values
   for (std::size_t a = from; a < to; a += window) {
     const std::size_t k = to - a < window ? to - a : window;
     const std::size_t n = k * unit;
@@ -86,9 +88,18 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       }
       ++failed_checks;
     }
+    if (failed_value_checks < 2) {
+      if (const std::optional<std::uint64_t> w = values(q, k)) {
+        into = red.reduce(red.multiply(into, step) + *w);
+        failed_value_checks = 0;
+        continue;
+      }
+      ++failed_value_checks;
+    }
     const std::size_t first = find_negative(q, n);
     if (first == n) {
-      into = red.reduce(red.multiply(into, step) + values(q, k));
+      into = red.reduce(red.multiply(into, step) + value(q, n));
+      failed_value_checks = 0;
       continue;
     }
     const std::size_t last = n - 1 - count_trailing_nonnegative(q, n);

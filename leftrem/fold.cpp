@@ -44,13 +44,26 @@ void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
   }
 }
 
+// The same for bytes of value 0 ... 79 (codes '0' ... 127): out[g] is the sum of the sixteen
+// v_i 10^(15 - i), at most 79 * (10^16 - 1) / 9 < 2^57.
+void parse_sixteen_value_groups_swar(const char* p, std::size_t groups,
+                                     std::uint64_t* out) noexcept {
+  for (std::size_t g = 0; g < groups; ++g, p += group) {
+    const std::uint64_t high = remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p));
+    const std::uint64_t low =
+        remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p + 8));
+    out[g] = high * 100000000 + low;
+  }
+}
+
 // The value of the first 16 * groups digits at p, mod m but below 2m, congruent to it: the caller
-// reduces it once more. Precondition: all are '0' ... '9'.
+// reduces it once more. `parse` gives each group's value; precondition: every one is below 2^57,
+// as for digits (below 10^16) and for bytes of value 0 ... 79 (below 79 * (10^16 - 1) / 9).
 //
 // The digits split into `chains` stretches of equal length, each folded by its own chain so
 // that the chains' multiplications overlap; the chains' remainders are then folded together in
 // base 10^stretch. A short tail goes through one chain. Every chain value stays below 2m <= 2^32,
-// so r * (10^16 mod m) plus a group, below 2^63 + 10^16, never wraps.
+// so r * (10^16 mod m) plus a group, below 2^63 + 2^57, never wraps.
 std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer& red,
                                 parse_groups parse) noexcept {
   const std::uint64_t base = red.pow10(group);
@@ -123,25 +136,29 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
 using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::int32_t*) noexcept;
 
 // A kernel's parts: the parse for the Horner loops above, and the chains of lanes.hpp where it
-// has them (null otherwise).
+// has them (null otherwise), for digits and for bytes of value 0 ... 79.
 struct kernels {
   parse_groups parse;
   fold_blocks blocks;
+  parse_groups parse_values;
+  fold_blocks value_blocks;
 };
 
 kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) {
-    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2};
+    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2,
+            parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2};
   }
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
   if (k == remtools::kernel::neon) {
-    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon};
+    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon,
+            parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon};
   }
 #endif
   (void)k;
-  return {parse_sixteen_digit_groups_swar, nullptr};
+  return {parse_sixteen_digit_groups_swar, nullptr, parse_sixteen_value_groups_swar, nullptr};
 }
 
 // What folding whole blocks by the chains of lanes.hpp takes, set once per run.
@@ -209,19 +226,41 @@ struct group_folder {
 
   std::optional<std::uint64_t> fold_at(const char* at, std::size_t groups,
                                        bool check) const noexcept {
+    return fold_by(at, groups, check ? remtools::find_nondigit : nullptr, kernel.blocks,
+                   kernel.parse);
+  }
+
+  // The value of the `groups` groups at `at` of bytes of value 0 ... 79 (codes '0' ... 127), as
+  // a number of their own: where `check`, nothing when any byte is outside '0' ... 127, and
+  // otherwise that is a precondition.
+  std::optional<std::uint64_t> fold_values_at(const char* at, std::size_t groups,
+                                              bool check) const noexcept {
+    return fold_by(at, groups, check ? remtools::find_negative : nullptr, kernel.value_blocks,
+                   kernel.parse_values);
+  }
+
+  std::uint64_t values(const char* at, std::size_t groups) const noexcept {
+    return *fold_values_at(at, groups, false);
+  }
+
+  // Whole blocks by `blocks` where there are chains, the groups after them by `parse`; `find`,
+  // where not null, gives the first byte the kernels do not take.
+  std::optional<std::uint64_t> fold_by(const char* at, std::size_t groups,
+                                       std::size_t (*find)(const char*, std::size_t) noexcept,
+                                       fold_blocks blocks, parse_groups parse) const noexcept {
     std::uint64_t r = 0;
-    if (kernel.blocks != nullptr && groups >= groups_per_block) {
+    if (blocks != nullptr && groups >= groups_per_block) {
       const std::size_t n = groups / groups_per_block;
       std::int32_t c[chain_count];
-      if (!kernel.blocks(at, n, by_chains.step, c) && check) return std::nullopt;
+      if (!blocks(at, n, by_chains.step, c) && find != nullptr) return std::nullopt;
       r = by_chains.combine(c);
       at += n * block_digits;
       groups -= n * groups_per_block;
       if (groups == 0) return r;
       r = red.multiply(r, red.pow10(groups * group));
     }
-    if (check && remtools::find_nondigit(at, groups * group) != groups * group) return std::nullopt;
-    return red.reduce(r + fold_digit_groups(at, groups, red, kernel.parse));
+    if (find != nullptr && find(at, groups * group) != groups * group) return std::nullopt;
+    return red.reduce(r + fold_digit_groups(at, groups, red, parse));
   }
 
   const char* p;
@@ -317,7 +356,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   const reducer& red = fold.red;
   auto digits = [&](const char* q, std::size_t n) noexcept { return fold.fold_at(q, n, true); };
   auto values = [&](const char* q, std::size_t n) noexcept {
-    return remtools::values_in_windows<value_window>(q, n, group, red, fold);
+    return fold.fold_values_at(q, n, true);
   };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
     const std::size_t g = n / group;

@@ -10,6 +10,7 @@
 #include "common/scan.hpp"
 #include "common/split.hpp"
 #include "common/tens.hpp"
+#include "rightrem/wide_sum.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
 #endif
@@ -52,21 +53,51 @@ std::uint64_t weigh_block_checked_swar(const char* p, const std::uint64_t* weigh
   return weigh_block_swar(p, weights);
 }
 
-// A kernel's block sums, for bytes known to be digits and for bytes that may not be.
+using weigh_value_block = wide_sum (*)(const char*, const std::uint64_t*, bool&) noexcept;
+
+// The same for bytes of value 0 ... 79 (codes '0' ... 127); sets `others` when any is outside
+// '0' ... 127. The 64 products, each below 79 * 11111111 * 2^31 < 2^61, are summed eight at a
+// time, below 2^64, and the eight partial sums by their halves.
+wide_sum weigh_value_block_checked_swar(const char* p, const std::uint64_t* weights,
+                                        bool& others) noexcept {
+  if (remtools::find_negative(p, block) != block) {
+    others = true;
+    return {0, 0};
+  }
+  wide_sum s{0, 0};
+  for (std::size_t i = 0; i < chunks_per_block; i += 8) {
+    std::uint64_t part = 0;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      part += remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p + chunk * j)) *
+              weights[j];
+    }
+    s.high += part >> 32;
+    s.low += part & 0xffffffff;
+  }
+  return s;
+}
+
+// A kernel's block sums, for bytes known to be digits, for bytes that may not be, and for bytes
+// of value 0 ... 79.
 struct kernels {
   weigh_block weigh;
   weigh_block_checked weigh_checked;
+  weigh_value_block weigh_values;
 };
 
 kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) return {weigh_block_avx2, weigh_block_checked_avx2};
+  if (k == remtools::kernel::avx2) {
+    return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+  }
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) return {weigh_block_neon, weigh_block_checked_neon};
+  if (k == remtools::kernel::neon) {
+    return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+  }
 #endif
   (void)k;
-  return {weigh_block_swar, weigh_block_checked_swar};
+  return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar};
 }
 
 // weights[i] = 10^(step (count - 1 - i)) mod m for i < count: in memory order, the last unit
@@ -187,6 +218,27 @@ struct block_weigher {
     return r;
   }
 
+  // The same for at most blocks_per_window blocks of bytes of value 0 ... 79 (codes '0' ...
+  // 127), or nothing when any byte is outside '0' ... 127.
+  std::optional<std::uint64_t> values_checked(const char* p, std::size_t n) const noexcept {
+    const std::uint64_t* t = window_weights + blocks_per_window - n;
+    bool others = false;
+    std::uint64_t r = 0;
+    for (std::size_t i = 0; i < n; ++i, p += block) {
+      remtools::prefetch_range(p, prefetch_distance, block);
+      const wide_sum s = kernel.weigh_values(p, weights, others);
+      const std::uint64_t sum = red.reduce(red.multiply(red.reduce(s.high), two_to_32) + s.low);
+      r = red.reduce(sum * t[i] + r);
+    }
+    if (others) return std::nullopt;
+    return r;
+  }
+
+  // The same where every byte is '0' ... 127.
+  std::uint64_t values(const char* p, std::size_t n) const noexcept {
+    return *values_checked(p, n);
+  }
+
   static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
 
   reducer red;
@@ -195,6 +247,7 @@ struct block_weigher {
   std::uint64_t block_step;
   // window_weights[i] = 10^(512 (blocks_per_window - 1 - i)) mod m
   std::uint64_t window_weights[blocks_per_window];
+  std::uint64_t two_to_32 = red.reduce(std::uint64_t{1} << 32);
 };
 
 // The plain loop's weight after `digits` > 0 digits is 10^digits mod |b|; before any it is 1.
@@ -266,9 +319,7 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   const block_weigher w(b, k);
   const reducer& red = w.red;
   auto digits = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
-  auto values = [&](const char* q, std::size_t n) noexcept {
-    return remtools::values_in_windows<value_window>(q, n, block, red, w);
-  };
+  auto values = [&](const char* q, std::size_t n) noexcept { return w.values_checked(q, n); };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
     const std::size_t lead = n % block;
     const std::uint64_t x =

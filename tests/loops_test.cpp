@@ -19,12 +19,13 @@
 
 #include "common/ascii.hpp"
 #include "common/builtins.hpp"
+#include "common/eight_digits.hpp"
 #include "common/packed.hpp"
 #include "common/parallel.hpp"
 #include "common/reducer.hpp"
 #include "common/scan.hpp"
+#include "common/split.hpp"
 #include "common/system.hpp"
-#include "common/tens.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
@@ -403,11 +404,12 @@ struct chain {
 
   // For groups below m: each group one that makes the next step's product, value * base, t mod m
   // or the nearest below t that a group reaches; the last group the largest.
-  std::vector<std::uint64_t> product_at(std::uint64_t t, std::size_t steps) const {
+  std::vector<std::uint64_t> product_at(std::uint64_t t, std::size_t steps,
+                                        std::uint64_t start = 0) const {
     const std::uint64_t b = base();
     const std::uint64_t b_inverse = inverse_mod(b);
     std::vector<std::uint64_t> g;
-    std::uint64_t value = 0;
+    std::uint64_t value = start;
     for (std::size_t k = 0; k + 1 < steps; ++k) {
       std::uint64_t group = m;
       for (std::uint64_t d = 0; group >= groups_below(); ++d) {
@@ -468,6 +470,16 @@ std::string as_lanes(const std::vector<std::uint64_t>& groups) {
   std::string s;
   for (const std::uint64_t g : groups)
     s += repeated(in_digits({g}, 8), leftrem::chain_count);
+  return s;
+}
+
+// The chains of lanes.hpp through the kernels for bytes of value 0 ... 79: a first block of
+// groups of value 10 (the last byte ':'), from which the chains go on by the groups that put
+// the product at t mod m, and a last block of the largest groups, all bytes 127.
+std::string as_value_lanes(std::uint32_t m, std::uint64_t t) {
+  std::string s = repeated("0000000:", leftrem::chain_count);
+  s += as_lanes(chain{m, 8, 256}.product_at(t, 8, 10));
+  s.replace(s.size() - leftrem::block_digits, leftrem::block_digits, leftrem::block_digits, '\x7f');
   return s;
 }
 
@@ -562,6 +574,12 @@ TEST(Kernels, AtTheBoundOfEachFold) {
        [](std::uint32_t m) {
          return as_lanes(chain{m, 8, 256}.product_at(m / 2, 8));
        }},
+      // The same chains on bytes of value 0 ... 79: a group adds at most 79 * 11111111, and with
+      // the product's remainder near m/2 the chains come nearest 2^31.
+      {"chains of eight-byte groups of values, the product's remainder near m/2",
+       near_the_top_coprime_to_ten, [](std::uint32_t m) { return as_value_lanes(m, m / 2); }},
+      {"chains of eight-byte groups of values, the product's remainder near m",
+       near_the_top_coprime_to_ten, [](std::uint32_t m) { return as_value_lanes(m, m - 4096); }},
       // weigh_word_block: a 128-bit sum in two words, each reduced before they are combined; the
       // low word at its top, which the high word's share passes 2^64 if added to it unreduced.
       {"rightrem's word sums, the low half at 2^64 - 1",
@@ -571,6 +589,11 @@ TEST(Kernels, AtTheBoundOfEachFold) {
       {"rightrem's digit block sums, all nines on the largest weights",
        [](std::uint32_t m) { return digit_weight_sum(m) >= 39ull * m; },
        [](std::uint32_t) { return std::string(1024, '9'); }},
+      // The block sums of 512 bytes of value 0 ... 79: each product below 2^61, eight of them
+      // below 2^64, the 64 of a block past it.
+      {"rightrem's value block sums, all bytes 127 on the largest weights",
+       [](std::uint32_t m) { return digit_weight_sum(m) >= 39ull * m; },
+       [](std::uint32_t) { return std::string(1024, '\x7f'); }},
   };
   for (const auto& row : table) {
     std::vector<std::uint32_t> moduli;
@@ -590,21 +613,51 @@ TEST(Kernels, AtTheBoundOfEachFold) {
   }
 }
 
-// Units and tens of every value 0 ... 79 at every place of a word, against division by 10.
-TEST(Kernels, UnitsAndTensOfEveryValue) {
+// Eight bytes of value 0 ... 79, every value at every place of the word and the largest in
+// all eight, against the sum of each value times its power of ten.
+TEST(Kernels, EightBytesOfEveryValue) {
   std::string s;
   for (int v = 0; v < 80; ++v)
     s += static_cast<char>('0' + v);
-  for (std::size_t shift = 0; shift < 8; ++shift) {
-    const std::string in = s.substr(shift) + s.substr(0, shift);
-    std::string units(in.size(), '?');
-    std::string tens(in.size(), '?');
-    for (const auto split : {remtools::split_tens, remtools::split_tens_swar}) {
-      split(in.data(), in.size(), units.data(), tens.data());
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        const int v = remtools::digit_value(in[i]);
-        ASSERT_EQ(units[i], '0' + v % 10) << v;
-        ASSERT_EQ(tens[i], '0' + v / 10) << v;
+  s += std::string(8, '\x7f');
+  for (std::size_t at = 0; at + 8 <= s.size(); ++at) {
+    std::uint32_t want = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      want = want * 10 + static_cast<std::uint32_t>(remtools::digit_value(s[at + i]));
+    ASSERT_EQ(remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(s.data() + at)),
+              want)
+        << at;
+  }
+}
+
+// Runs of bytes of the largest values, 'O' ... 127, and of those mixed with digits, at every
+// place relative to leftrem's groups and blocks (digits before them) and to rightrem's blocks
+// (digits after them), of lengths around the kernels' blocks and windows, by the moduli at the
+// bounds of the 32-bit loops, the largest primes and the smallest moduli.
+TEST(Kernels, LargestValuesAtEveryAlignment) {
+  std::mt19937_64 rng(9);
+  const std::int32_t moduli[] = {1,          2,          10,          -10,
+                                 214748364,  214748365,  -214748365,  2147483587,
+                                 2147483629, 2147483647, -2147483647, INT32_MIN};
+  auto largest = [&](std::size_t n, bool mixed) {
+    std::string s(n, '\x7f');
+    for (char& c : s) {
+      if (rng() % 2 == 0) c = static_cast<char>('O' + rng() % (128 - 'O'));
+      if (mixed && rng() % 3 == 0) c = static_cast<char>('0' + rng() % 10);
+    }
+    return s;
+  };
+  for (const std::size_t n : {255u, 256u, 257u, 511u, 512u, 513u, 2048u, 4097u, 16384u, 16400u}) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      const std::size_t after = before * 31 % 530;
+      for (const bool mixed : {false, true}) {
+        SCOPED_TRACE("length " + std::to_string(n) + ", " + std::to_string(before) +
+                     " digits before, " + std::to_string(after) + " after" +
+                     (mixed ? ", mixed" : ""));
+        const std::string s = testing_support::random_digits(rng, before) + largest(n, mixed) +
+                              testing_support::random_digits(rng, after);
+        for (const std::int32_t b : moduli)
+          expect_consistent(s, b);
       }
     }
   }
@@ -655,6 +708,16 @@ TEST(Kernels, MixedBytesOfEveryKind) {
     for (const std::int32_t b : mixed_moduli())
       expect_consistent(s, b);
   }
+  // Two windows of the one pass with bytes of negative value, after which it looks for those
+  // bytes before it checks for values, then windows of letters that it takes by that look, until
+  // it checks again.
+  constexpr std::size_t window = remtools::digit_window_bytes;
+  std::string windows =
+      testing_support::mixed_digits(rng, 4 * window + 100, other_kind::letters, 10);
+  windows[100] = '-';
+  windows[window + 100] = '-';
+  for (const std::int32_t b : mixed_moduli())
+    expect_consistent(windows, b);
 }
 
 // After a leading '-' the remainder is negative, and for a large modulus it stays so until the

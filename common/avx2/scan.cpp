@@ -7,7 +7,6 @@
 
 #include "common/builtins.hpp"
 #include "common/scan.hpp"
-#include "common/tens.hpp"
 
 namespace remtools {
 namespace {
@@ -105,26 +104,6 @@ std::size_t count_trailing_nonnegative_avx2(const char* p, std::size_t n) noexce
 
 std::size_t find_space_avx2(const char* p, std::size_t n) noexcept {
   return find_first<spaces>(p, n, find_space_swar);
-}
-
-// Per 16-bit field, floor(v * 6554 / 2^16) = floor(v / 10) for v <= 79: the excess over v / 10,
-// v * 0.4 / 2^16, stays below 0.001. Ten times the tens, at most 70 in each byte, carries
-// into no neighbour.
-void split_tens_avx2(const char* p, std::size_t n, char* units, char* tens) noexcept {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i low_bytes = _mm256_set1_epi16(0x00ff);
-  const __m256i tenth = _mm256_set1_epi16(6554);
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i x = _mm256_sub_epi8(load(p + i), zero);
-    const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(x, low_bytes), tenth);
-    const __m256i odd = _mm256_mulhi_epu16(_mm256_srli_epi16(x, 8), tenth);
-    const __m256i t = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
-    const __m256i u = _mm256_sub_epi8(x, _mm256_mullo_epi16(t, _mm256_set1_epi16(10)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i), _mm256_add_epi8(u, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tens + i), _mm256_add_epi8(t, zero));
-  }
-  split_tens_swar(p + i, n - i, units + i, tens + i);
 }
 
 }  // namespace remtools

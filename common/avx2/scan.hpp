@@ -11,7 +11,4 @@ std::size_t find_negative_avx2(const char* p, std::size_t n) noexcept;
 std::size_t count_trailing_nonnegative_avx2(const char* p, std::size_t n) noexcept;
 std::size_t find_space_avx2(const char* p, std::size_t n) noexcept;
 
-// split_tens (common/tens.hpp), with its preconditions.
-void split_tens_avx2(const char* p, std::size_t n, char* units, char* tens) noexcept;
-
 }  // namespace remtools

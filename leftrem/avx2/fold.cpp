@@ -20,6 +20,25 @@ inline __m256i eight_digit_values(__m256i x0, __m256i x1) noexcept {
   return _mm256_madd_epi16(_mm256_packus_epi32(q0, q1), _mm256_set1_epi32(0x00012710));
 }
 
+// The eight-byte values of the 64 bytes of value 0 ... 79 whose values are x0 then x1, as
+// int32: per 128-bit lane, the first of x0's lane, the first of x1's, the second of x0's, the
+// second of x1's. Pairs 10 v0 + v1 <= 869 and fours 100 p0 + p1 <= 87769 stay within their
+// signed 16- and 32-bit lanes, and eights 10^4 f0 + f1 <= 79 * 11111111 < 2^30 within the low
+// half of their 64-bit lane. For bytes of value above 79 (x wraps: 80 ... 255) a four is at most
+// 2805 * 101 and an eight below 2^32, still in the low half: values of no meaning.
+inline __m256i eight_value_values(__m256i x0, __m256i x1) noexcept {
+  const __m256i tens = _mm256_set1_epi16(0x010a);
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  const __m256i ten_thousand = _mm256_set1_epi64x(10000);
+  const __m256i f0 = _mm256_madd_epi16(_mm256_maddubs_epi16(x0, tens), hundreds);
+  const __m256i f1 = _mm256_madd_epi16(_mm256_maddubs_epi16(x1, tens), hundreds);
+  const __m256i e0 =
+      _mm256_add_epi64(_mm256_mul_epu32(f0, ten_thousand), _mm256_srli_epi64(f0, 32));
+  const __m256i e1 =
+      _mm256_add_epi64(_mm256_mul_epu32(f1, ten_thousand), _mm256_srli_epi64(f1, 32));
+  return _mm256_or_si256(e0, _mm256_slli_epi64(e1, 32));
+}
+
 // The hardware prefetcher stops at page boundaries, and the mapped file's pages come from memory
 // one after another.
 constexpr std::ptrdiff_t prefetch_distance = 2048;
@@ -32,8 +51,9 @@ constexpr std::ptrdiff_t prefetch_distance = 2048;
 // 2^-21 of P / m, and q = t rounded to an integer is within 1/2 + 2^-21 of P / m. Then
 // h - q m is an integer below 2^31 in magnitude, so the fused multiply-add gives it exactly,
 // and r = (h - q m) + l = P - q m is exact with |r| <= m / 2 + m 2^-21 <= 2^30 + 2^10. A group
-// of digits adds below 10^8, so the new a keeps |a| < 2^31. (For bytes that are not digits g
-// is some integer below 2^29 in magnitude: the bound still holds, and the result is dropped.)
+// of digits adds below 10^8, and one of bytes of value 0 ... 79 at most 79 * 11111111 <
+// 2^31 - 2^30 - 2^10, so the new a keeps |a| < 2^31. (For other bytes g is some int32: the
+// result is dropped.)
 // Every addition is of integers below 2^53, so exact; the file is built without contraction.
 inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_over_m) noexcept {
   const __m256d h = _mm256_mul_pd(a, base);
@@ -115,6 +135,44 @@ bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const cha
   }
   const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
   return _mm256_testz_si256(over_nine, over_nine) != 0;
+}
+
+bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept {
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  __m256d acc[8];
+  for (__m256d& a : acc)
+    a = _mm256_setzero_pd();
+  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping: 0 ... 79 fit
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    remtools::prefetch_range(p, prefetch_distance, block_digits);
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      const __m256i x0 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
+      const __m256i x1 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
+      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+      // The 64 bytes' groups 0, 4, 1, 5 in the low lane, 2, 6, 3, 7 in the high one.
+      const __m256i e = eight_value_values(x0, x1);
+      acc[2 * i] =
+          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
+      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
+                            base, base_over_m);
+    }
+  }
+  static constexpr int order[2][4] = {{0, 4, 1, 5}, {2, 6, 3, 7}};
+  for (int v = 0; v < 8; ++v) {
+    alignas(16) std::int32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
+    for (int j = 0; j < 4; ++j)
+      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
+  }
+  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(79));
+  return _mm256_testz_si256(over, over) != 0;
 }
 
 }  // namespace leftrem

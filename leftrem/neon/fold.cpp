@@ -27,7 +27,8 @@ void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
 namespace {
 
 // One Horner step of two chains in doubles, a = a * base + g, exact as the AVX2 kernel's step
-// (see there): |a| < 2^31 before and after, every operation exact or its rounding taken back.
+// (see there): |a| < 2^31 before and after for every g of eight bytes of value 0 ... 79 (at most
+// 79 * 11111111), every operation exact or its rounding taken back.
 inline float64x2_t step(float64x2_t a, float64x2_t g, const chain_step& s) noexcept {
   const float64x2_t h = vmulq_n_f64(a, s.base);
   const float64x2_t e = vfmsq_n_f64(h, a, s.base);  // h - a * base exactly: the rounding error
@@ -73,6 +74,35 @@ bool fold_digit_blocks_checked_neon(const char* p, std::size_t blocks, const cha
     chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
   }
   return vmaxvq_u8(largest) <= 9;
+}
+
+bool fold_value_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept {
+  float64x2_t acc[16];
+  for (float64x2_t& a : acc)
+    a = vdupq_n_f64(0);
+  const uint8x16_t zero = vdupq_n_u8('0');
+  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping: 0 ... 79 fit
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      for (int j = 0; j < 4; ++j) {
+        const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at + 16 * j));
+        largest = vmaxq_u8(largest, vsubq_u8(x, zero));
+      }
+      const uint32x4x2_t e = remtools::parse_value_eights(at);  // groups 0 ... 3, then 4 ... 7
+      acc[4 * i] = step(acc[4 * i], widen_low(e.val[0]), s);
+      acc[4 * i + 1] = step(acc[4 * i + 1], widen_high(e.val[0]), s);
+      acc[4 * i + 2] = step(acc[4 * i + 2], widen_low(e.val[1]), s);
+      acc[4 * i + 3] = step(acc[4 * i + 3], widen_high(e.val[1]), s);
+    }
+  }
+  for (int v = 0; v < 16; ++v) {
+    const int64x2_t c = vcvtnq_s64_f64(acc[v]);  // integers in (-2^31, 2^31)
+    chains[2 * v] = static_cast<std::int32_t>(vgetq_lane_s64(c, 0));
+    chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
+  }
+  return vmaxvq_u8(largest) <= 79;
 }
 
 }  // namespace leftrem

@@ -19,4 +19,10 @@ void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
 bool fold_digit_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept;
 
+// The same for bytes of value 0 ... 79 (codes '0' ... 127, digit_value), each group of eight
+// the sum of its v_i 10^(7 - i). True when every byte is '0' ... 127; false otherwise, with
+// chains[] of no meaning.
+bool fold_value_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
+                                    std::int32_t* chains) noexcept;
+
 }  // namespace leftrem

@@ -12,8 +12,11 @@ inline __m256i load_less_zero(const char* p) noexcept {
 }
 
 // The four eight-digit values of the 32 digits whose values, less '0', are x, each times its
-// weight w[i], one per 64-bit lane. For other bytes a value of no meaning, and the block's sums
-// may then wrap; unsigned lanes, so harmlessly.
+// weight w[i], one per 64-bit lane. The same for bytes of value 0 ... 79: pairs 10 v0 + v1 <= 869
+// and fours 100 p0 + p1 <= 87769 stay within their signed 16- and 32-bit lanes, and the values,
+// at most 79 * 11111111 < 2^30, within the low half of theirs, so each product is below 2^61.
+// For other bytes a value of no meaning, and the block's sums may then wrap; unsigned lanes, so
+// harmlessly.
 inline __m256i weigh_four_chunks(__m256i x, const std::uint64_t* w) noexcept {
   const __m256i q = _mm256_madd_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a)),
                                       _mm256_set1_epi32(0x00010064));
@@ -55,6 +58,27 @@ std::uint64_t weigh_block_checked_avx2(const char* p, const std::uint64_t* weigh
   const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
   if (_mm256_testz_si256(over_nine, over_nine) == 0) others = true;
   return sum_lanes(_mm256_add_epi64(a0, a1));
+}
+
+wide_sum weigh_value_block_checked_avx2(const char* p, const std::uint64_t* weights,
+                                        bool& others) noexcept {
+  __m256i a0 = _mm256_setzero_si256();  // each lane the sum of eight products
+  __m256i a1 = _mm256_setzero_si256();
+  __m256i largest = _mm256_setzero_si256();
+  for (int i = 0; i < 64; i += 8) {
+    const __m256i x0 = load_less_zero(p + 8 * i);
+    const __m256i x1 = load_less_zero(p + 8 * i + 32);
+    largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+    a0 = _mm256_add_epi64(a0, weigh_four_chunks(x0, weights + i));
+    a1 = _mm256_add_epi64(a1, weigh_four_chunks(x1, weights + i + 4));
+  }
+  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(79));
+  if (_mm256_testz_si256(over, over) == 0) others = true;
+  const __m256i low_halves = _mm256_set1_epi64x(0xffffffff);
+  const __m256i high = _mm256_add_epi64(_mm256_srli_epi64(a0, 32), _mm256_srli_epi64(a1, 32));
+  const __m256i low =
+      _mm256_add_epi64(_mm256_and_si256(a0, low_halves), _mm256_and_si256(a1, low_halves));
+  return {sum_lanes(high), sum_lanes(low)};
 }
 
 }  // namespace rightrem

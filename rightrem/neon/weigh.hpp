@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "rightrem/wide_sum.hpp"
+
 namespace rightrem {
 
 // Sum over i < 64 of (the value of the eight digits at p + 8 i) * weights[i].
@@ -14,5 +16,13 @@ std::uint64_t weigh_block_neon(const char* p, const std::uint64_t* weights) noex
 // and the sum then has no meaning.
 std::uint64_t weigh_block_checked_neon(const char* p, const std::uint64_t* weights,
                                        bool& others) noexcept;
+
+// Sum over i < 64 of (the value of the eight bytes at p + 8 i, each of value 0 ... 79: the sum
+// of its v_j 10^(7 - j), at most 79 * 11111111) * weights[i], every weight below 2^31. The 64
+// products, each below 2^61, make up eight partial sums of eight, each below 2^64, and the whole
+// is returned in two parts. Sets `others` when any byte is outside '0' ... 127, and the sum then
+// has no meaning.
+wide_sum weigh_value_block_checked_neon(const char* p, const std::uint64_t* weights,
+                                        bool& others) noexcept;
 
 }  // namespace rightrem
