@@ -75,7 +75,7 @@ void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void
     threads.reserve(helpers);
     for (std::size_t k = 0; k < helpers; ++k) {
       threads.emplace_back([&run, here, k] {
-        keep_on_cpu(here, static_cast<unsigned>(k + 1));
+        start_on_cpu(here, static_cast<unsigned>(k + 1));
         drain(run);
       });
     }

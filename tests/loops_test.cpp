@@ -793,48 +793,50 @@ TEST(Kernels, SameAtEveryThreadCount) {
   remtools::force_split(0, 0);
 }
 
-#if defined(__linux__)
-// The threads a split starts are each kept on a CPU of their own: a scheduler that leaves new
-// threads on their creator's CPU would otherwise run them as one.
-TEST(Split, HelpersEachOnACpuOfTheirOwn) {
+#if defined(REMTOOLS_PLACES_THREADS)
+// The threads a split starts each start on a CPU of their own, a scheduler that leaves new
+// threads on their creator's CPU would otherwise run them as one, and stay free to move on: one
+// tied to a CPU would wait while another program holds it. Where each started is seen at the
+// task's first instruction, which a busy machine may have moved it from already, so a few
+// tries are allowed to show it.
+TEST(Split, HelpersStartOnCpusOfTheirOwn) {
   if (remtools::usable_cpus() < 3) GTEST_SKIP() << "fewer than 3 CPUs to spread over";
-  int kept = 0;  // CPUs that a thread kept on one may run on
-  std::thread([&kept] {
-    remtools::keep_on_cpu(0, 1);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    ::sched_getaffinity(0, sizeof cpus, &cpus);
-    kept = CPU_COUNT(&cpus);
-  }).join();
-  if (kept != 1) GTEST_SKIP() << "this system's side leaves the threads to the scheduler";
-  remtools::force_split(3, 1);
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
   struct seen {
     std::thread::id thread;
+    int cpu;
     cpu_set_t cpus;
   };
-  std::array<seen, 3> tasks{};
   const std::thread::id caller = std::this_thread::get_id();
-  auto task = [&](std::size_t i) noexcept {
-    tasks[i].thread = std::this_thread::get_id();
-    CPU_ZERO(&tasks[i].cpus);
-    ::sched_getaffinity(0, sizeof tasks[i].cpus, &tasks[i].cpus);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for the others to start
-  };
-  remtools::run_parallel(tasks.size(), task);
-  remtools::force_split(0, 0);
-  std::vector<const seen*> helpers;
-  for (const seen& t : tasks) {
-    if (t.thread != caller) helpers.push_back(&t);
-  }
-  ASSERT_FALSE(helpers.empty()) << "no helper thread took a task";
-  for (const seen* h : helpers) {
-    EXPECT_EQ(CPU_COUNT(&h->cpus), 1);
-    for (const seen* other : helpers) {
-      if (other != h && other->thread != h->thread) {
-        EXPECT_FALSE(CPU_EQUAL(&h->cpus, &other->cpus));
+  bool apart = false;
+  remtools::force_split(3, 1);
+  for (int attempt = 0; attempt < 5 && !apart; ++attempt) {
+    std::array<seen, 3> tasks{};
+    auto task = [&](std::size_t i) noexcept {
+      tasks[i].cpu = ::sched_getcpu();
+      tasks[i].thread = std::this_thread::get_id();
+      CPU_ZERO(&tasks[i].cpus);
+      ::sched_getaffinity(0, sizeof tasks[i].cpus, &tasks[i].cpus);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // for the others to start
+    };
+    remtools::run_parallel(tasks.size(), task);
+    std::vector<const seen*> helpers;
+    for (const seen& t : tasks) {
+      if (t.thread != caller) helpers.push_back(&t);
+    }
+    ASSERT_FALSE(helpers.empty()) << "no helper thread took a task";
+    apart = true;
+    for (const seen* h : helpers) {
+      EXPECT_TRUE(CPU_EQUAL(&h->cpus, &mask)) << "a helper is left tied to some CPUs";
+      for (const seen* other : helpers) {
+        if (other != h && other->thread != h->thread && other->cpu == h->cpu) apart = false;
       }
     }
   }
+  remtools::force_split(0, 0);
+  EXPECT_TRUE(apart) << "the helpers started on one CPU in every try";
 }
 #endif
 

@@ -27,7 +27,7 @@ unsigned cpu_rank() noexcept {
   return rank;
 }
 
-void keep_on_cpu(unsigned from, unsigned k) noexcept {
+void start_on_cpu(unsigned from, unsigned k) noexcept {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(::getpid(), sizeof set, &set) != 0) return;
@@ -39,7 +39,9 @@ void keep_on_cpu(unsigned from, unsigned k) noexcept {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(c, &one);
-    ::sched_setaffinity(0, sizeof one, &one);  // advice: nothing depends on its outcome
+    // Advice: nothing depends on the outcome. Setting the calling thread's mask moves it before
+    // the call returns; the process's mask given back leaves it free to move on from there.
+    if (::sched_setaffinity(0, sizeof one, &one) == 0) ::sched_setaffinity(0, sizeof set, &set);
     return;
   }
 }

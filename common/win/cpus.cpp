@@ -23,6 +23,6 @@ unsigned cpu_rank() noexcept {
   return 0;
 }
 
-void keep_on_cpu(unsigned, unsigned) noexcept {}
+void start_on_cpu(unsigned, unsigned) noexcept {}
 
 }  // namespace remtools
