@@ -796,9 +796,10 @@ TEST(Kernels, SameAtEveryThreadCount) {
 #if defined(REMTOOLS_PLACES_THREADS)
 // The threads a split starts each start on a CPU of their own, a scheduler that leaves new
 // threads on their creator's CPU would otherwise run them as one, and stay free to move on: one
-// tied to a CPU would wait while another program holds it. Where each started is seen at the
-// task's first instruction, which a busy machine may have moved it from already, so a few
-// tries are allowed to show it.
+// tied to a CPU would wait while another program holds it. The split runs on a thread tied to
+// one CPU, whose new threads would stay there with it; where each helper started is seen at its
+// task's first instruction, which a busy machine may have moved it from already, so a few tries
+// are allowed to show it.
 TEST(Split, HelpersStartOnCpusOfTheirOwn) {
   if (remtools::usable_cpus() < 3) GTEST_SKIP() << "fewer than 3 CPUs to spread over";
   cpu_set_t mask;
@@ -809,33 +810,49 @@ TEST(Split, HelpersStartOnCpusOfTheirOwn) {
     int cpu;
     cpu_set_t cpus;
   };
-  const std::thread::id caller = std::this_thread::get_id();
+  bool tied = false;
   bool apart = false;
-  remtools::force_split(3, 1);
-  for (int attempt = 0; attempt < 5 && !apart; ++attempt) {
-    std::array<seen, 3> tasks{};
-    auto task = [&](std::size_t i) noexcept {
-      tasks[i].cpu = ::sched_getcpu();
-      tasks[i].thread = std::this_thread::get_id();
-      CPU_ZERO(&tasks[i].cpus);
-      ::sched_getaffinity(0, sizeof tasks[i].cpus, &tasks[i].cpus);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // for the others to start
-    };
-    remtools::run_parallel(tasks.size(), task);
-    std::vector<const seen*> helpers;
-    for (const seen& t : tasks) {
-      if (t.thread != caller) helpers.push_back(&t);
+  bool free = true;
+  bool took = true;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t c = 0; c < CPU_SETSIZE && !tied; ++c) {
+      if (!CPU_ISSET(c, &mask)) continue;
+      CPU_SET(c, &one);
+      tied = ::sched_setaffinity(0, sizeof one, &one) == 0;
     }
-    ASSERT_FALSE(helpers.empty()) << "no helper thread took a task";
-    apart = true;
-    for (const seen* h : helpers) {
-      EXPECT_TRUE(CPU_EQUAL(&h->cpus, &mask)) << "a helper is left tied to some CPUs";
-      for (const seen* other : helpers) {
-        if (other != h && other->thread != h->thread && other->cpu == h->cpu) apart = false;
+    if (!tied) return;
+    const std::thread::id caller = std::this_thread::get_id();
+    remtools::force_split(3, 1);
+    for (int attempt = 0; attempt < 5 && !apart; ++attempt) {
+      std::array<seen, 3> tasks{};
+      auto task = [&](std::size_t i) noexcept {
+        tasks[i].cpu = ::sched_getcpu();
+        tasks[i].thread = std::this_thread::get_id();
+        CPU_ZERO(&tasks[i].cpus);
+        ::sched_getaffinity(0, sizeof tasks[i].cpus, &tasks[i].cpus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // for the others to start
+      };
+      remtools::run_parallel(tasks.size(), task);
+      std::vector<const seen*> helpers;
+      for (const seen& t : tasks) {
+        if (t.thread != caller) helpers.push_back(&t);
+      }
+      took = took && !helpers.empty();
+      apart = !helpers.empty();
+      for (const seen* h : helpers) {
+        free = free && CPU_EQUAL(&h->cpus, &mask);
+        for (const seen* other : helpers) {
+          if (other != h && other->thread != h->thread && other->cpu == h->cpu) apart = false;
+        }
       }
     }
-  }
-  remtools::force_split(0, 0);
+    remtools::force_split(0, 0);
+  }).join();
+  ASSERT_TRUE(tied) << "no thread could be tied to one CPU";
+  EXPECT_TRUE(took) << "no helper thread took a task";
+  EXPECT_TRUE(free) << "a helper is left tied to some CPUs";
   EXPECT_TRUE(apart) << "the helpers started on one CPU in every try";
 }
 #endif
