@@ -388,7 +388,7 @@ std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noex
   for (packed_number::run u = a.last_run(); u.count != 0 && t != 0; u = a.run_before(u)) {
     r = u.packed ? weigh_word_run(u.words(), b, r, t, red)
                  : *weigh_rest(u.bytes(), b, r, t, k, false);
-    t = advance(t, u.bytes().size(), red);
+    t = advance(t, u.count * packed_number::block_size, red);
   }
   return r;
 }
