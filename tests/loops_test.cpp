@@ -326,6 +326,7 @@ TEST(Kernels, NonDigitAtEveryPosition) {
     std::vector<std::size_t> at;
     bool zeros_before = false;  // all digits before the last of `at` are '0'
     bool zeros_after = false;   // and after the first, from two blocks before its block on
+    std::size_t one = 0;        // where, if not 0, a '1' goes among those zeros
   } shapes[] = {
       {block, {0}},
       {block, {block - 1}, true},
@@ -342,6 +343,7 @@ TEST(Kernels, NonDigitAtEveryPosition) {
       {27 * block + 151, alternate},
       {27 * block, {20 * block}, false, true},
       {27 * block + 100, {20 * block, 22 * block + 3}, false, true},
+      {27 * block, {20 * block}, false, true, 19 * block + 18},  // words of 1 and 0
   };
   std::vector<std::int32_t> moduli = edge_moduli();
   for (const std::int32_t b : {10000001, -10000001, 10000000, 9999999})
@@ -354,6 +356,7 @@ TEST(Kernels, NonDigitAtEveryPosition) {
       if (shape.zeros_after) {
         const std::size_t from = shape.at.front() / block * block - 2 * block;
         s.replace(from, s.size() - from, s.size() - from, '0');
+        if (shape.one != 0) s[shape.one] = '1';
       }
       for (const std::size_t i : shape.at)
         s[i] = c;
