@@ -46,6 +46,7 @@ class packed_number {
     bool packed = false;
     const char* at = nullptr;  // where the run starts in the store
 
+    // The words of a packed run, the bytes of a run kept as it came.
     std::span<const std::uint64_t> words() const noexcept {
       return {reinterpret_cast<const std::uint64_t*>(at), count * block_words};
     }
