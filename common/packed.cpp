@@ -51,8 +51,6 @@ bool packed_number::add_block(const char* p, bool digits_only) noexcept {
     std::memcpy(store_.data() + used_, p, block_size);
     reinterpret_cast<std::uint64_t*>(raw_map_buffer_.data())[blocks_ / 64] |= std::uint64_t{1}
                                                                               << (blocks_ % 64);
-    if (raw_blocks_++ == 0) first_raw_ = blocks_;
-    last_raw_ = blocks_;
   }
   used_ += kept;
   ++blocks_;
@@ -79,32 +77,34 @@ bool packed_number::append(const char* p, std::size_t n, bool digits_only) noexc
   return true;
 }
 
-packed_number::walker::walker(const packed_number& a, std::size_t k) noexcept : a_(a), block_(k) {
-  std::size_t raw_blocks = 0;
-  for (std::size_t i = 0; i < k / 64; ++i)
-    raw_blocks += static_cast<std::size_t>(std::popcount(a.raw_map_[i]));
-  if (k % 64 != 0) {
-    raw_blocks += static_cast<std::size_t>(
-        std::popcount(a.raw_map_[k / 64] & ((std::uint64_t{1} << (k % 64)) - 1)));
-  }
-  at_ = (k - raw_blocks) * packed_size + raw_blocks * block_size;
+packed_number::run packed_number::run_from(std::size_t k, const char* at) const noexcept {
+  if (k >= blocks_) return {k, 0, false, at};
+  const bool packed = is_packed(k);
+  // Set where a block is kept the other way; past the last block anything may be set.
+  const std::uint64_t flip = packed ? 0 : ~std::uint64_t{0};
+  std::size_t i = k / 64;
+  std::uint64_t other = (raw_map_[i] ^ flip) & (~std::uint64_t{0} << (k % 64));
+  while (other == 0 && i < (blocks_ - 1) / 64)
+    other = raw_map_[++i] ^ flip;
+  const std::size_t end =
+      other == 0 ? blocks_
+                 : std::min(blocks_, i * 64 + static_cast<std::size_t>(std::countr_zero(other)));
+  return {k, end - k, packed, at};
 }
 
-std::span<const char> packed_number::walker::bytes(
-    std::array<char, block_size>& scratch) const noexcept {
-  if (!a_.is_packed(block_)) return {a_.store_.data() + at_, block_size};
-  unpack_block(a_.words_at(at_), scratch.data());
-  return {scratch.data(), block_size};
-}
-
-void packed_number::walker::next() noexcept {
-  at_ += a_.kept_size(block_);
-  ++block_;
-}
-
-void packed_number::walker::previous() noexcept {
-  --block_;
-  at_ -= a_.kept_size(block_);
+packed_number::run packed_number::run_to(std::size_t k, const char* end) const noexcept {
+  if (k == 0) return {0, 0, false, end};
+  const std::size_t last = k - 1;
+  const bool packed = is_packed(last);
+  const std::uint64_t flip = packed ? 0 : ~std::uint64_t{0};
+  std::size_t i = last / 64;
+  std::uint64_t other = (raw_map_[i] ^ flip) & (~std::uint64_t{0} >> (63 - last % 64));
+  while (other == 0 && i > 0)
+    other = raw_map_[--i] ^ flip;
+  const std::size_t first =
+      other == 0 ? 0 : i * 64 + 64 - static_cast<std::size_t>(std::countl_zero(other));
+  const std::size_t count = k - first;
+  return {first, count, packed, end - count * kept_size(packed)};
 }
 
 }  // namespace remtools

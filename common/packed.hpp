@@ -37,46 +37,41 @@ class packed_number {
   }
   std::span<const char> tail() const noexcept { return {tail_.data(), tail_size_}; }
 
-  // Blocks [0, leading_packed()) and [blocks() - trailing_packed(), blocks()) are packed.
-  std::size_t leading_packed() const noexcept { return raw_blocks_ == 0 ? blocks_ : first_raw_; }
-  std::size_t trailing_packed() const noexcept {
-    return raw_blocks_ == 0 ? blocks_ : blocks_ - 1 - last_raw_;
-  }
+  // A run: the blocks [first, first + count), all packed or all kept as they came, which follow
+  // each other in the store: a packed run is count * 8 words, a run kept as it came
+  // count * 152 bytes. A run of count 0 ends the walk.
+  struct run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool packed = false;
+    const char* at = nullptr;  // where the run starts in the store
 
-  // The words of the leading and of the trailing packed blocks, block after block.
-  std::span<const std::uint64_t> leading_words() const noexcept {
-    return {words_at(0), leading_packed() * block_words};
-  }
-  std::span<const std::uint64_t> trailing_words() const noexcept {
-    const std::size_t n = trailing_packed() * block_words;
-    return {words_at(used_ - n * sizeof(std::uint64_t)), n};
-  }
-
-  // Visits the blocks one after another, forward or backward, with their bytes as they came.
-  class walker {
-   public:
-    // At block k: counts the raw blocks before it once.
-    walker(const packed_number& a, std::size_t k) noexcept;
-    // The bytes of the current block, unpacked into `scratch` when it is packed.
-    std::span<const char> bytes(std::array<char, block_size>& scratch) const noexcept;
-    void next() noexcept;
-    void previous() noexcept;
-
-   private:
-    const packed_number& a_;
-    std::size_t block_;
-    std::size_t at_;  // where the current block starts in the store
+    // The words of a packed run, the bytes of a run kept as it came.
+    std::span<const std::uint64_t> words() const noexcept {
+      return {reinterpret_cast<const std::uint64_t*>(at), count * block_words};
+    }
+    std::span<const char> bytes() const noexcept { return {at, count * block_size}; }
   };
+
+  // The runs as long as they go, from the first block forward or from the last backward: each
+  // run ends where the next one starts, at a block kept the other way.
+  run first_run() const noexcept { return run_from(0, store_.data()); }
+  run run_after(const run& u) const noexcept {
+    return run_from(u.first + u.count, u.at + u.count * kept_size(u.packed));
+  }
+  run last_run() const noexcept { return run_to(blocks_, store_.data() + used_); }
+  run run_before(const run& u) const noexcept { return run_to(u.first, u.at); }
 
  private:
   static constexpr std::size_t packed_size = block_words * sizeof(std::uint64_t);
 
-  const std::uint64_t* words_at(std::size_t at) const noexcept {
-    return reinterpret_cast<const std::uint64_t*>(store_.data() + at);
+  static constexpr std::size_t kept_size(bool packed) noexcept {
+    return packed ? packed_size : block_size;
   }
-  std::size_t kept_size(std::size_t block) const noexcept {
-    return is_packed(block) ? packed_size : block_size;
-  }
+  // The run that starts at block k, stored at `at`, and the one that ends before block k,
+  // whose end is stored at `end`.
+  run run_from(std::size_t k, const char* at) const noexcept;
+  run run_to(std::size_t k, const char* end) const noexcept;
   bool add_block(const char* p, bool digits_only) noexcept;
 
   byte_buffer store_;  // the blocks, each 64 bytes packed or 152 as it came; both keep 8-byte
@@ -85,9 +80,6 @@ class packed_number {
   byte_buffer raw_map_buffer_;
   const std::uint64_t* raw_map_ = nullptr;  // bit k set when block k is kept as it came
   std::size_t blocks_ = 0;
-  std::size_t raw_blocks_ = 0;
-  std::size_t first_raw_ = 0;
-  std::size_t last_raw_ = 0;
   std::array<char, block_size> tail_{};  // the bytes of the block that is not yet full
   std::size_t tail_size_ = 0;
 };

@@ -400,6 +400,122 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   return r;
 }
 
+// While the remainder r is negative, r = q - m with q in (0, m), and digits fold q modularly, as
+// they fold a non-negative remainder, until q reaches 0, where the remainder becomes 0 and no
+// digit after it turns it negative again (see fold_negative_digits). Over digits alone the
+// remainder thus ends as the modular fold of q, less m unless q passed 0 on the way. zero_watch
+// tells whether it did, a word at a time, in pieces of 8, 8 and 3 digits: if q reaches 0 after
+// the j-th digit of a piece of d <= 8 digits, the piece ends with q equal to the value of its
+// last d - j digits, below 10^7, so for m > 10^7 only a piece that ends below 10^7 goes digit by
+// digit, and for a smaller m every piece does.
+struct zero_watch {
+  explicit zero_watch(const reducer& r) noexcept
+      : red(r),
+        eight(r.pow10(8)),
+        three(r.pow10(3)),
+        below(std::min<std::uint64_t>(r.modulus(), 10000000)) {}
+
+  // Folds the 19 digits of the word w into q < m; true when q passed 0 on the way.
+  bool word(std::uint64_t& q, std::uint64_t w) const noexcept {
+    constexpr std::uint64_t low_eleven = 100000000000;
+    const std::uint64_t low = w % low_eleven;
+    const bool high_piece = piece(q, w / low_eleven, eight, 10000000);
+    const bool middle_piece = piece(q, low / 1000, eight, 10000000);
+    const bool low_piece = piece(q, low % 1000, three, 100);
+    return high_piece | middle_piece | low_piece;
+  }
+
+  // Folds the digits of x < 10 top, top a power of ten, into q; scale is 10 top mod m.
+  bool piece(std::uint64_t& q, std::uint64_t x, std::uint64_t scale,
+             std::uint64_t top) const noexcept {
+    const std::uint64_t next = red.reduce(q * scale + x);
+    if (next >= below) {
+      q = next;
+      return false;
+    }
+    bool zero = false;
+    for (std::uint64_t p = top; p != 0; p /= 10) {
+      q = red.reduce(q * 10 + x / p % 10);
+      zero |= q == 0;
+    }
+    return zero;
+  }
+
+  reducer red;
+  std::uint64_t eight;  // 10^8 mod m
+  std::uint64_t three;  // 10^3 mod m
+  std::uint64_t below;
+};
+
+// fold_bytes over the digits of the n words at w, each 19 digits, from r < 0. In two passes in
+// parts over the workers, each part cut into `chains` chunks: the chunks' values, from which q's
+// value at the start of each chunk and at the end follow in order, then from those starts
+// whether q passes 0 in any chunk, a part's chunks side by side.
+std::int32_t fold_words_from_negative(const std::uint64_t* w, std::size_t n, std::int32_t r,
+                                      const reducer& red) noexcept {
+  constexpr std::size_t digits = remtools::packed_number::word_digits;
+  const std::size_t parts = remtools::split_parts(std::uint64_t{n} * digits);
+  const std::size_t chunks = parts * chains;
+  const std::size_t length = n / chunks;  // the first n % chunks chunks hold one word more
+  auto chunk_begin = [&](std::size_t c) noexcept { return remtools::part_begin(n, chunks, c); };
+  std::array<std::uint64_t, remtools::most_parts * chains> value;
+  std::array<std::uint64_t, remtools::most_parts * chains> start;
+  auto chunk_values = [&](std::size_t i) noexcept {
+    for (std::size_t c = i * chains; c < (i + 1) * chains; ++c)
+      value[c] = fold_words(w + chunk_begin(c), chunk_begin(c + 1) - chunk_begin(c), red);
+  };
+  remtools::run_parallel(parts, chunk_values);
+  const std::uint64_t shift = red.pow10(std::uint64_t{length} * digits);
+  const std::uint64_t longer_shift = red.multiply(shift, red.pow10(digits));
+  const std::int64_t m = red.modulus();
+  auto q = static_cast<std::uint64_t>(r + m);
+  for (std::size_t c = 0; c < chunks; ++c) {
+    start[c] = q;
+    q = red.reduce(red.multiply(q, c < n % chunks ? longer_shift : shift) + value[c]);
+  }
+  const zero_watch watch(red);
+  std::array<bool, remtools::most_parts> passed{};
+  auto watch_part = [&](std::size_t i) noexcept {
+    const std::uint64_t* at[chains];
+    std::uint64_t x[chains];
+    for (std::size_t k = 0; k < chains; ++k) {
+      at[k] = w + chunk_begin(i * chains + k);
+      x[k] = start[i * chains + k];
+    }
+    bool zero = false;
+    for (std::size_t j = 0; j < length && !zero; ++j) {
+      for (std::size_t k = 0; k < chains; ++k)
+        zero |= watch.word(x[k], at[k][j]);
+    }
+    for (std::size_t k = 0; k < chains; ++k) {
+      if (i * chains + k < n % chunks) zero |= watch.word(x[k], at[k][length]);
+    }
+    passed[i] = zero;
+  };
+  remtools::run_parallel(parts, watch_part);
+  const bool zero = std::find(passed.begin(), passed.begin() + static_cast<std::ptrdiff_t>(parts),
+                              true) != passed.begin() + static_cast<std::ptrdiff_t>(parts);
+  return static_cast<std::int32_t>(zero ? static_cast<std::int64_t>(q)
+                                        : static_cast<std::int64_t>(q) - m);
+}
+
+// fold_bytes over the digits of the words, each 19 digits, from r: for r >= 0 modularly, the
+// words folded in parts over the workers.
+std::int32_t fold_word_run(std::span<const std::uint64_t> words, std::int32_t r,
+                           const reducer& red) noexcept {
+  constexpr std::size_t digits = remtools::packed_number::word_digits;
+  const std::uint64_t* w = words.data();
+  if (words.empty()) return r;
+  if (r < 0) return fold_words_from_negative(w, words.size(), r, red);
+  auto fold = [&](std::size_t from, std::size_t to) noexcept {
+    return fold_words(w + from, to - from, red);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(words.size(), digits, red, fold);
+  return static_cast<std::int32_t>(red.reduce(
+      red.multiply(static_cast<std::uint64_t>(r), red.pow10(std::uint64_t{words.size()} * digits)) +
+      v));
+}
+
 }  // namespace
 
 std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r) noexcept {
@@ -425,23 +541,12 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
 
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
-  const std::size_t lead = a.leading_packed();
-  const std::uint64_t* words = a.leading_words().data();
   const reducer red(remtools::magnitude(b));
-  auto fold = [&](std::size_t from, std::size_t to) noexcept {
-    return fold_words(words + from, to - from, red);
-  };
-  const std::uint64_t r = remtools::reduce_in_parts(lead * packed_number::block_words,
-                                                    packed_number::word_digits, red, fold);
-  // From the first block kept as it came on, block by block as bytes.
-  auto x = static_cast<std::int32_t>(r);
-  if (lead == a.blocks() && a.tail().empty()) return x;
-  const group_folder by_groups(nullptr, b, remtools::best_kernel());
-  std::array<char, packed_number::block_size> scratch;
-  packed_number::walker at(a, lead);
-  for (std::size_t k = lead; k < a.blocks(); ++k, at.next())
-    x = fold_from(at.bytes(scratch), 0, b, x, by_groups);
-  return fold_from(a.tail(), 0, b, x, by_groups);
+  const remtools::kernel k = remtools::best_kernel();
+  std::int32_t r = 0;
+  for (packed_number::run u = a.first_run(); u.count != 0; u = a.run_after(u))
+    r = u.packed ? fold_word_run(u.words(), r, red) : *fold_rest(u.bytes(), 0, b, r, k, false);
+  return *fold_rest(a.tail(), 0, b, r, k, false);
 }
 
 }  // namespace leftrem

@@ -35,9 +35,11 @@ inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t
 // those two go in order once the parts are done.
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
 
-// The same for the bytes that `a` holds packed, for b != 0: the words of the leading packed
-// blocks are folded in base 10^19, the blocks after them one at a time as fold_remainder folds
-// what follows its leading run.
+// The same for the bytes that `a` holds packed, for b != 0, run by run: the words of a packed
+// run are folded in base 10^19 in parts over the workers, from a negative remainder too (the
+// digits fold it modularly until it reaches 0, which a second pass over the words looks for);
+// the bytes of a run kept as it came, and the tail, as fold_remainder folds what follows its
+// leading run.
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace leftrem

@@ -1,5 +1,6 @@
 #include "rightrem/weigh.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "common/ascii.hpp"
@@ -399,47 +400,48 @@ std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b
 
 namespace {
 
-// The plain loop's state (r, t) from block `blocks` - 1 of `a` back to its first, each block's
-// bytes as weigh_from takes them.
-std::int32_t weigh_blocks(const remtools::packed_number& a, std::size_t blocks, std::int32_t b,
-                          std::int32_t r, std::int32_t t, const block_weigher& w) noexcept {
+// weigh_bytes over the digits of the words, each 19 digits, from r and the weight t: while r is
+// negative, block by block from the last through the plain loop (a block of zeros changes
+// nothing), then the words before modularly, in parts over the workers.
+std::int32_t weigh_word_run(std::span<const std::uint64_t> words, std::int32_t b, std::int32_t r,
+                            std::int32_t t, const reducer& red) noexcept {
   using remtools::packed_number;
-  if (blocks == 0) return r;
+  const std::uint64_t* w = words.data();
+  std::size_t n = words.size();
   std::array<char, packed_number::block_size> scratch;
-  packed_number::walker at(a, blocks - 1);
-  for (std::size_t k = blocks; k-- > 0;) {
-    r = weigh_from(at.bytes(scratch), b, r, t, w);
-    t = advance(t, packed_number::block_size, w.red);
-    if (k != 0) at.previous();
+  for (; r < 0 && n != 0 && t != 0; t = advance(t, packed_number::block_size, red)) {
+    n -= packed_number::block_words;
+    const std::uint64_t* last = w + n;
+    if (std::all_of(last, last + packed_number::block_words,
+                    [](std::uint64_t x) { return x == 0; })) {
+      continue;
+    }
+    remtools::unpack_block(last, scratch.data());
+    r = weigh_bytes(scratch, b, r, t);
   }
-  return r;
+  if (n == 0 || t == 0) return r;
+  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
+    return weigh_words(w + from, to - from, red);
+  };
+  const std::uint64_t v = remtools::reduce_in_parts(n, packed_number::word_digits, red, weigh_part);
+  return static_cast<std::int32_t>(
+      red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v)));
 }
 
 }  // namespace
 
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept {
   using remtools::packed_number;
-  const std::span<const char> tail = a.tail();
-  const block_weigher weigher(b, remtools::best_kernel());
-  const reducer& red = weigher.red;
-  if (remtools::count_trailing_digits(tail.data(), tail.size()) != tail.size()) {
-    return weigh_blocks(a, a.blocks(), b, weigh_from(tail, b, 0, 1, weigher),
-                        plain_weight_after(tail.size(), red), weigher);
+  const reducer red(remtools::magnitude(b));
+  const remtools::kernel k = remtools::best_kernel();
+  std::int32_t r = *weigh_rest(a.tail(), b, 0, 1, k, false);
+  std::int32_t t = plain_weight_after(a.tail().size(), red);
+  for (packed_number::run u = a.last_run(); u.count != 0 && t != 0; u = a.run_before(u)) {
+    r = u.packed ? weigh_word_run(u.words(), b, r, t, red)
+                 : *weigh_rest(u.bytes(), b, r, t, k, false);
+    t = advance(t, u.count * packed_number::block_size, red);
   }
-  // The tail, then the words of the trailing packed blocks, then the rest block by block.
-  const std::int32_t tail_r = weigh_bytes(tail, b);
-  const std::size_t n = a.trailing_packed() * packed_number::block_words;
-  const std::uint64_t* run = a.trailing_words().data();
-  auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
-    return weigh_words(run + from, to - from, red);
-  };
-  const std::uint64_t words_r =
-      remtools::reduce_in_parts(n, packed_number::word_digits, red, weigh_part);
-  const std::uint64_t r = red.reduce(red.multiply(words_r, red.pow10(tail.size())) +
-                                     static_cast<std::uint64_t>(tail_r));
-  const std::uint64_t digits = tail.size() + std::uint64_t{n} * packed_number::word_digits;
-  return weigh_blocks(a, a.blocks() - a.trailing_packed(), b, static_cast<std::int32_t>(r),
-                      plain_weight_after(digits, red), weigher);
+  return r;
 }
 
 }  // namespace rightrem

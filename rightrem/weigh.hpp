@@ -38,9 +38,11 @@ inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_
 // those two go in order, from the last, once the parts are done.
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
-// The same for the bytes that `a` holds packed, for b != 0: the tail, then the words of the
-// trailing packed blocks weighed from the end, then the blocks before them one at a time as
-// weigh_remainder weighs what comes before its trailing run.
+// The same for the bytes that `a` holds packed, for b != 0: the tail, then run by run from the
+// last: the words of a packed run weighed from the end in parts over the workers (from a
+// negative remainder, its blocks from the last through the plain loop until the remainder is
+// non-negative), the bytes of a run kept as it came as weigh_remainder weighs what comes
+// before its trailing run.
 std::int32_t weigh_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
 }  // namespace rightrem

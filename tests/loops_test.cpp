@@ -322,6 +322,59 @@ TEST(Kernels, NonDigitAtEveryPosition) {
     for (const std::int32_t b : edge_moduli())
       expect_consistent(s, b);
   }
+  // Runs of the packed form of every shape: a block kept as it came alone, first, last, runs of
+  // either kind at either end and alternating, the tail empty and full. A ':' leaves the
+  // remainder's sign as it is; after zeros, a '-' or a '.' that ends its block starts the
+  // packed run after it from a negative remainder, and a '-' first does for most moduli.
+  constexpr std::size_t block = remtools::packed_number::block_size;
+  std::vector<std::size_t> alternate;
+  for (std::size_t k = 0; k < 27; k += 2)
+    alternate.push_back(k * block + k % 151);
+  const struct {
+    std::size_t length;
+    std::vector<std::size_t> at;
+    bool zeros_before = false;  // all digits before the last of `at` are '0'
+    bool zeros_after = false;   // and after the first, from two blocks before its block on
+    std::size_t one = 0;        // where, if not 0, a '1' goes among those zeros
+  } shapes[] = {
+      {block, {0}},
+      {block, {block - 1}, true},
+      {block + 1, {block}},
+      {2 * block, {block - 1}, true},
+      {27 * block, {0}},
+      {27 * block, {block - 1}, true},
+      {27 * block, {27 * block - 1}},
+      {27 * block, {0, block, 2 * block + 7, 26 * block}},
+      {27 * block, {block, 2 * block, 25 * block, 26 * block + 150}},
+      {27 * block + 151, {26 * block + 5}},
+      {27 * block + 151, {27 * block + 150}},
+      {27 * block + 151, {3 * block - 1}, true},
+      {27 * block + 151, alternate},
+      {27 * block, {20 * block}, false, true},
+      {27 * block + 100, {20 * block, 22 * block + 3}, false, true},
+      {27 * block, {20 * block}, false, true, 19 * block + 18},  // words of 1 and 0
+  };
+  std::vector<std::int32_t> moduli = edge_moduli();
+  for (const std::int32_t b : {10000001, -10000001, 10000000, 9999999})
+    moduli.push_back(b);
+  const std::string runs_base = testing_support::random_digits(rng, 27 * block + 151);
+  for (const auto& shape : shapes) {
+    for (const char c : {':', '-', '.'}) {
+      std::string s = runs_base.substr(0, shape.length);
+      if (shape.zeros_before) s.replace(0, shape.at.back(), shape.at.back(), '0');
+      if (shape.zeros_after) {
+        const std::size_t from = shape.at.front() / block * block - 2 * block;
+        s.replace(from, s.size() - from, s.size() - from, '0');
+        if (shape.one != 0) s[shape.one] = '1';
+      }
+      for (const std::size_t i : shape.at)
+        s[i] = c;
+      SCOPED_TRACE(std::string(1, c) + " in " + std::to_string(shape.length) + " bytes at " +
+                   std::to_string(shape.at.front()));
+      for (const std::int32_t b : moduli)
+        expect_consistent(s, b);
+    }
+  }
 }
 
 // ---- Inputs that drive each fold to the bound its reductions rely on
@@ -720,6 +773,18 @@ TEST(Kernels, MixedBytesOfEveryKind) {
     expect_consistent(windows, b);
 }
 
+// Digits that bring the fold by b to 0 after `prefix`, whose fold is negative: with q the fold
+// plus m, -q 10^length mod m, with leading zeros.
+std::string digits_to_zero(const std::string& prefix, std::int32_t b, std::size_t length) {
+  const std::int32_t r = leftrem::fold_bytes({prefix.data(), prefix.size()}, b);
+  EXPECT_LT(r, 0);
+  const std::uint32_t m = remtools::magnitude(b);
+  const auto q = static_cast<std::uint64_t>(std::int64_t{r} + std::int64_t{m});
+  std::string x = std::to_string((m - q * testing_support::exact_pow10_mod(length, m) % m) % m);
+  x.insert(0, length - x.size(), '0');
+  return x;
+}
+
 // After a leading '-' the remainder is negative, and for a large modulus it stays so until the
 // digits' fold reaches 0, which the plain loop must find wherever it happens: here the digits
 // after the sign are 3 * 10^L mod m, zero-padded to L digits, so that the fold reaches 0 after
@@ -742,6 +807,35 @@ TEST(Kernels, NegativeRemainderBackToZero) {
       }
     }
   }
+  // The same in a packed run that starts from a negative remainder, after a '-' first and the
+  // rest of its block: 0 reached at every place of the first words' pieces of 8, 8 and 3 digits,
+  // at the first and the last digit of every word of a run of 4 blocks, which 3 workers split
+  // into chunks of 1 and 2 words and 300 into chunks of 1 word and none, and never; for moduli
+  // up to 10^7 every piece goes digit by digit.
+  for (const std::int32_t b : {10000001, 123456791, 214748364, 2147483647, -2147483647, INT32_MIN,
+                               10000000, 9999991, 7, -7}) {
+    const std::string head = "-" + testing_support::random_digits(rng, 151);
+    if (leftrem::fold_bytes({head.data(), head.size()}, b) >= 0) continue;  // small moduli
+    expect_consistent(head + testing_support::random_digits(rng, 400), b);
+    std::vector<std::size_t> zero_at;  // after so many digits of the run
+    for (std::size_t n = 12; n <= 52; ++n)
+      zero_at.push_back(n);
+    for (std::size_t w = 1; w < 32; ++w) {
+      zero_at.push_back(19 * w);
+      zero_at.push_back(19 * w + 1);
+    }
+    for (const auto& split : {std::pair<unsigned, std::size_t>{1, 0}, {3, 200}, {300, 64}}) {
+      remtools::force_split(split.first, split.second);
+      for (const std::size_t n : zero_at) {
+        SCOPED_TRACE(std::to_string(b) + ", zero after " + std::to_string(n) + ", " +
+                     std::to_string(split.first) + " workers");
+        const std::string to = head + testing_support::random_digits(rng, n - 12);
+        const std::string s = to + digits_to_zero(to, b, 12);
+        expect_consistent(s + testing_support::random_digits(rng, 5 * 152 + 30 - s.size()), b);
+      }
+    }
+    remtools::force_split(0, 0);
+  }
 }
 
 }  // namespace
@@ -762,6 +856,12 @@ TEST(Kernels, SameAtEveryThreadCount) {
     numbers.back()[at] = 'q';
   }
   using testing_support::other_kind;
+  // A '-' first, then 0 reached in the packed run's first part, its middle, its last word.
+  for (const std::size_t at : {std::size_t{400}, std::size_t{61000}, std::size_t{123457 - 152}}) {
+    const std::string to = "-" + digits.substr(1, at - 1);
+    std::string s = to + digits_to_zero(to, 2147483647, 12);
+    numbers.push_back(s + digits.substr(s.size(), digits.size() - s.size()));
+  }
   numbers.push_back(testing_support::mixed_digits(rng, 123457, other_kind::letters, 10));
   numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::letters, 1));
   numbers.push_back(testing_support::mixed_digits(rng, 60000, other_kind::any, 5000));
@@ -771,6 +871,12 @@ TEST(Kernels, SameAtEveryThreadCount) {
   for (const std::size_t at : {std::size_t{0}, std::size_t{75000}, longest.size() - 1}) {
     longest_numbers.push_back(longest);
     longest_numbers.back()[at] = ':';
+  }
+  {  // parts and their chunks past the cap, of a word or none
+    const std::string to = "-" + longest.substr(1, 99999);
+    std::string s = to + digits_to_zero(to, 2147483647, 12);
+    longest_numbers.push_back(s + longest.substr(s.size(), longest.size() - s.size()));
+    longest_numbers.push_back("-" + longest.substr(1));
   }
   longest_numbers.push_back(testing_support::mixed_digits(rng, 150001, other_kind::any, 10));
   const struct {

@@ -12,12 +12,18 @@ namespace testing_support {
 
 // The bytes that `a` holds, as they came.
 inline std::string bytes_of(const remtools::packed_number& a) {
+  using remtools::packed_number;
   std::string s;
-  std::array<char, remtools::packed_number::block_size> scratch;
-  remtools::packed_number::walker at(a, 0);
-  for (std::size_t k = 0; k < a.blocks(); ++k, at.next()) {
-    const auto b = at.bytes(scratch);
-    s.append(b.data(), b.size());
+  std::array<char, packed_number::block_size> scratch;
+  for (packed_number::run u = a.first_run(); u.count != 0; u = a.run_after(u)) {
+    if (!u.packed) {
+      s.append(u.bytes().data(), u.bytes().size());
+      continue;
+    }
+    for (std::size_t k = 0; k < u.count; ++k) {
+      remtools::unpack_block(u.words().data() + k * packed_number::block_words, scratch.data());
+      s.append(scratch.data(), scratch.size());
+    }
   }
   s.append(a.tail().data(), a.tail().size());
   return s;
