@@ -127,21 +127,22 @@ using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::i
 struct kernels {
   parse_groups parse;
   fold_blocks blocks;
+  search_words search;
 };
 
 kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) {
-    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2};
+    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2, search_low_words_avx2};
   }
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
   if (k == remtools::kernel::neon) {
-    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon};
+    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon, nullptr};
   }
 #endif
   (void)k;
-  return {parse_sixteen_digit_groups_swar, nullptr};
+  return {parse_sixteen_digit_groups_swar, nullptr, nullptr};
 }
 
 // What folding whole blocks by the chains of lanes.hpp takes, set once per run.
@@ -316,8 +317,8 @@ inline constexpr std::size_t most_stretches = 3 * remtools::most_parts + 1;
 
 // How the fold of a stretch entered with r = q - m < 0 ends: with r negative throughout and q
 // its last value, or at the first byte `at` where it must go on in order, with the exact
-// remainder r there: at the start of a word that is not eight digits, or after a word that took
-// r to 0 or more.
+// remainder r there: at the start of a word that is not eight digits, after a word that took
+// r to 0 or more, or at the stretch's end when its last bytes, fewer than eight, did.
 struct stretch_end {
   bool settled = false;
   std::size_t at = 0;
@@ -345,6 +346,9 @@ class zero_search {
   static constexpr std::size_t chains = 8;
   static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
   static constexpr std::size_t window = chains * sub_window;
+  // The same for the chains of search_words, where the kernel has them.
+  static constexpr std::size_t lane_stride = 2048;
+  static constexpr std::size_t lane_window = search_chains * lane_stride;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept
       : fold_(f),
@@ -352,7 +356,14 @@ class zero_search {
         b_(b),
         m_(f.red.modulus()),
         step_(f.red.pow10(G)),
-        sub_step_(f.red.pow10(sub_window)) {}
+        sub_step_(f.red.pow10(sub_window)),
+        lane_step_(f.red.pow10(lane_stride)),
+        by_lanes_(G == 8 && f.kernel.search != nullptr &&
+                  f.red.modulus() >= least_searched_modulus) {
+    const auto m = static_cast<double>(m_);
+    const auto base = static_cast<double>(step_);
+    lanes_ = {m, base, base / m};
+  }
 
   // The fold of the n bytes at p from q in (0, m). `cancelled()` is asked between windows: once
   // true, what this returns is not used.
@@ -361,6 +372,13 @@ class zero_search {
                   const Cancelled& cancelled) const noexcept {
     stretch_end e;
     std::size_t i = 0;
+    for (; by_lanes_ && n - i >= lane_window; i += lane_window) {
+      if (cancelled()) return e;
+      if (interleaved_by_lanes(p + i, q, e)) {
+        e.at += i;
+        return e;
+      }
+    }
     for (; n - i >= window; i += window) {
       if (cancelled()) return e;
       if (interleaved(p + i, q, e)) {
@@ -375,11 +393,8 @@ class zero_search {
     }
     i += words;
     if (i < n) {
-      const std::span<const char> last{p + i, n - i};
-      if (remtools::find_nondigit(last.data(), last.size()) != last.size()) {
-        return {true, i, negative(q), q};
-      }
-      const std::int32_t r = fold_bytes(last, b_, negative(q));
+      // The plain loop, which also tells where a byte of value 10 or more takes r to 0 or more.
+      const std::int32_t r = fold_bytes({p + i, n - i}, b_, negative(q));
       if (r >= 0) return {true, n, r, q};
       q = static_cast<std::uint64_t>(std::int64_t{r} + m_);
     }
@@ -414,6 +429,18 @@ class zero_search {
       at = 0;
       r = negative(q);
       return true;
+    }
+    if constexpr (G == 8) {
+      // A fold that reached 0 after digit j ends the word at the value of the 8 - j digits after.
+      const std::uint64_t d = remtools::parse_eight_digits_unrolled(w);
+      const std::uint64_t next = red_.reduce(q * step_ + d);
+      bool zero_fits = false;
+      for (unsigned k = 0; k < 8; ++k)
+        zero_fits |= next == d % ten_to(k);
+      if (!zero_fits) {
+        q = next;
+        return false;
+      }
     }
     const std::int32_t s = fold_bytes({x, 8}, b_, negative(q));
     if (s >= 0) {
@@ -496,6 +523,57 @@ class zero_search {
     return live != chains;
   }
 
+  // The same by the kernel's search_words: a window as search_chains stretches, each a chain of
+  // the kernel, whose values are congruent to q and within m of 0.
+  bool interleaved_by_lanes(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
+    constexpr std::size_t stride = lane_stride;
+    constexpr std::size_t words = stride / 8;
+    double a[search_chains];
+    double before[search_chains];
+    std::uint64_t start = q;
+    a[0] = static_cast<double>(start);
+    for (std::size_t c = 0; c + 1 < search_chains; ++c) {
+      const std::optional<std::uint64_t> v = fold_.fold_at(p + c * stride, stride / group, true);
+      if (!v) return chain(p, lane_window, q, e);
+      start = red_.reduce(red_.multiply(start, lane_step_) + *v);
+      a[c + 1] = static_cast<double>(start);
+    }
+    const char* last = p + (search_chains - 1) * stride;
+    if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window, q, e);
+    const auto exact = [&](double x) noexcept {
+      const auto v = static_cast<std::int64_t>(x);
+      return static_cast<std::uint64_t>(v < 0 ? v + m_ : v);
+    };
+    std::size_t live = search_chains;  // the chains before the first settle point found
+    for (std::size_t i = 0; i < words; ++i) {
+      std::uint32_t low = 0;
+      i = fold_.kernel.search(p, stride, i, words, lanes_, a, before, low);
+      if (i == words) break;
+      for (std::size_t c = 0; c < live; ++c) {
+        const char* x = p + c * stride + 8 * i;
+        const std::uint64_t w = remtools::load_eight_bytes(x);
+        std::uint64_t from = low != 0 ? exact(before[c]) : exact(a[c]);
+        if (low == 0) {
+          // Fewer than four words left: this one by the plain steps.
+          std::uint64_t next = from;
+          const bool may = steps(w, next);
+          a[c] = static_cast<double>(next);
+          if (!may) continue;
+        } else if ((low >> c & 1) == 0) {
+          continue;
+        }
+        std::size_t at = 0;
+        std::int32_t r = 0;
+        if (settles(x, w, from, at, r)) {
+          live = c;
+          e = {true, c * stride + 8 * i + at, r, 0};
+        }
+      }
+    }
+    q = exact(a[search_chains - 1]);
+    return live != search_chains;
+  }
+
   // Piece j of the G-digit pieces of the eight digits d, the first most significant.
   static constexpr std::uint64_t piece(std::uint64_t d, unsigned j) noexcept {
     if constexpr (G == 8) {
@@ -510,8 +588,11 @@ class zero_search {
   const reducer& red_;
   std::int32_t b_;
   std::int64_t m_;
-  std::uint64_t step_;      // 10^G mod m
-  std::uint64_t sub_step_;  // 10^sub_window mod m
+  std::uint64_t step_;       // 10^G mod m
+  std::uint64_t sub_step_;   // 10^sub_window mod m
+  std::uint64_t lane_step_;  // 10^lane_stride mod m
+  bool by_lanes_;
+  chain_step lanes_{};
 };
 
 // Bytes a fold entered with a negative remainder goes through on this thread before the
@@ -565,12 +646,17 @@ std::int32_t fold_negative_stretches(std::span<const char> a, const stretch* s, 
       if (!e.settled) return;
       e.at += from - s[j].from;
       ends[j] = e;
+      // Only for the stretches after it to stop early: which settles first is found below.
       std::size_t seen = first_settled.load(std::memory_order_relaxed);
       while (j < seen && !first_settled.compare_exchange_weak(seen, j, std::memory_order_relaxed)) {
       }
     };
+    for (std::size_t j = k; j < n; ++j)
+      ends[j].settled = false;
     remtools::run_parallel(n - k, check);
-    const std::size_t j = first_settled.load(std::memory_order_relaxed);
+    std::size_t j = k;
+    while (j < n && !ends[j].settled)
+      ++j;
     if (j == n) return static_cast<std::int32_t>(static_cast<std::int64_t>(q[n]) - m);
     r = fold_from(a.first(s[j].to), s[j].from + ends[j].at, b, ends[j].r, fold);
     k = j + 1;

@@ -859,7 +859,7 @@ constexpr std::size_t negative_length = 200000;
 // After a byte of negative value the remainder stays negative until the digits' modular fold
 // reaches 0, which the parts of a split look for all at once, each window of a part as stretches
 // folded side by side. Here it never does, after each byte of negative value, for moduli from
-// the 32-bit top to 1, composite, odd and even, either sign.
+// the 32-bit top to 1, composite, odd and even, either sign; and with a letter among them.
 TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
   std::mt19937_64 rng(11);
   const std::int32_t moduli[] = {2147483647, 2147483646,  2147483645, 214748364, 10000001, 10000000,
@@ -869,6 +869,17 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
   for (const char lead : {'-', '.', '\0', '\xff'}) {
     for (const std::int32_t b : moduli)
       never.emplace_back(reaching_zero(rng, negative_length, lead, b, {}), b);
+  }
+  // A byte of value 10 while the remainder is negative, among the first bytes of a window, in
+  // the last of its stretches, in a window after the first and in the last bytes.
+  for (const std::int32_t b : {2147483647, 214748364, 1001}) {
+    const std::string digits = reaching_zero(rng, negative_length, '-', b, {});
+    for (const std::size_t at :
+         {std::size_t{165}, std::size_t{65 + 7 * 8192 + 3}, std::size_t{65 + 31 * 2048 + 3},
+          std::size_t{65 + 65536 + 7 * 8192 + 5}, negative_length - 2}) {
+      never.emplace_back(digits, b);
+      never.back().first[at] = ':';
+    }
   }
   for (const auto& split : negative_splits) {
     remtools::force_split(split.workers, split.least);
@@ -883,9 +894,9 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
 }
 
 // The same with numbers that reach 0 at chosen places: next to each seam between parts and
-// between the stretches of a window, within the first bytes looked through on the calling
-// thread, in the first and in the last part, twice, and after bytes of negative value spread
-// over the parts.
+// between the stretches of a window, after each digit of a word, within the first bytes looked
+// through on the calling thread, in the first and in the last part, twice, and after bytes of
+// negative value spread over the parts.
 TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
   std::mt19937_64 rng(12);
   constexpr std::size_t n = negative_length;
@@ -909,6 +920,12 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
         {{first_seam + 7}, {}},
         {{window_seam - 1}, {}},
         {{window_seam}, {}},
+        {{window_seam + 1}, {}},
+        {{window_seam + 2}, {}},
+        {{window_seam + 3}, {}},
+        {{window_seam + 4}, {}},
+        {{window_seam + 5}, {}},
+        {{window_seam + 6}, {}},
         {{100}, {}},
         {{4095}, {}},
         {{4160}, {}},
