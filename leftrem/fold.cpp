@@ -347,7 +347,7 @@ class zero_search {
   static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
   static constexpr std::size_t window = chains * sub_window;
   // The same for the chains of search_words, where the kernel has them.
-  static constexpr std::size_t lane_stride = 2048;
+  static constexpr std::size_t lane_stride = 4096;
   static constexpr std::size_t lane_window = search_chains * lane_stride;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept
@@ -549,22 +549,24 @@ class zero_search {
       std::uint32_t low = 0;
       i = fold_.kernel.search(p, stride, i, words, lanes_, a, before, low);
       if (i == words) break;
-      for (std::size_t c = 0; c < live; ++c) {
-        const char* x = p + c * stride + 8 * i;
-        const std::uint64_t w = remtools::load_eight_bytes(x);
-        std::uint64_t from = low != 0 ? exact(before[c]) : exact(a[c]);
-        if (low == 0) {
-          // Fewer than four words left: this one by the plain steps.
-          std::uint64_t next = from;
-          const bool may = steps(w, next);
+      if (low == 0) {
+        // Fewer than four words left: this one by the plain steps.
+        for (std::size_t c = 0; c < live; ++c) {
+          std::uint64_t next = exact(a[c]);
+          if (steps(remtools::load_eight_bytes(p + c * stride + 8 * i), next)) low |= 1u << c;
+          before[c] = a[c];
           a[c] = static_cast<double>(next);
-          if (!may) continue;
-        } else if ((low >> c & 1) == 0) {
-          continue;
         }
+      }
+      // The chains whose word may have taken the fold to 0, in order, up to the first that did.
+      for (; low != 0; low &= low - 1) {
+        const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(low));
+        if (c >= live) break;
+        const char* x = p + c * stride + 8 * i;
+        std::uint64_t from = exact(before[c]);
         std::size_t at = 0;
         std::int32_t r = 0;
-        if (settles(x, w, from, at, r)) {
+        if (settles(x, remtools::load_eight_bytes(x), from, at, r)) {
           live = c;
           e = {true, c * stride + 8 * i + at, r, 0};
         }

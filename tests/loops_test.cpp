@@ -875,7 +875,7 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
   for (const std::int32_t b : {2147483647, 214748364, 1001}) {
     const std::string digits = reaching_zero(rng, negative_length, '-', b, {});
     for (const std::size_t at :
-         {std::size_t{165}, std::size_t{65 + 7 * 8192 + 3}, std::size_t{65 + 31 * 2048 + 3},
+         {std::size_t{165}, std::size_t{65 + 7 * 8192 + 3}, std::size_t{65 + 31 * 4096 + 3},
           std::size_t{65 + 65536 + 7 * 8192 + 5}, negative_length - 2}) {
       never.emplace_back(digits, b);
       never.back().first[at] = ':';
