@@ -770,7 +770,8 @@ void expect_left(const std::string& s, std::int32_t b) {
   ASSERT_EQ(leftrem::fold_packed(packed, b), left) << "packed";
 }
 
-// A number of n bytes: `lead` first and at each place of `again`, digits elsewhere, which bring
+// A number of n bytes: `lead` first and at each place of `again`, 'z' at those of `letters`,
+// digits elsewhere, which bring
 // the fold back to exactly 0 at each place of `zeros` (after that byte) and nowhere else while
 // it is negative. Each zero is the last of ceil(log10 m) digits that make the number up to it
 // 0 mod m; the digits before them are random among those that keep a negative remainder
@@ -778,7 +779,8 @@ void expect_left(const std::string& s, std::int32_t b) {
 // are drawn again.
 std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::int32_t b,
                           const std::vector<std::size_t>& zeros,
-                          const std::vector<std::size_t>& again = {}) {
+                          const std::vector<std::size_t>& again = {},
+                          const std::vector<std::size_t>& letters = {}) {
   const std::uint32_t m = remtools::magnitude(b);
   std::size_t width = 1;
   for (std::uint64_t p = 10; p < m; p *= 10)
@@ -791,6 +793,11 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
     if (std::find(again.begin(), again.end(), s.size()) != again.end()) {
       s += lead;
       r = step(r, lead);
+      continue;
+    }
+    if (std::find(letters.begin(), letters.end(), s.size()) != letters.end()) {
+      s += 'z';
+      r = step(r, 'z');
       continue;
     }
     if (next_zero != zeros.end() && s.size() + width == *next_zero + 1 && s.size() > width) {
@@ -870,15 +877,18 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
     for (const std::int32_t b : moduli)
       never.emplace_back(reaching_zero(rng, negative_length, lead, b, {}), b);
   }
-  // A byte of value 10 while the remainder is negative, among the first bytes of a window, in
-  // the last of its stretches, in a window after the first and in the last bytes.
+  // Bytes of value 10 and 74 while the remainder is negative: among the first bytes, looked through
+  // before the split, in the first and in the last stretch of a window of eight stretches (the
+  // first window after those bytes and the next one) and of 32 (after which eight follow), and
+  // in the last bytes.
   for (const std::int32_t b : {2147483647, 214748364, 1001}) {
     const std::string digits = reaching_zero(rng, negative_length, '-', b, {});
-    for (const std::size_t at :
-         {std::size_t{165}, std::size_t{65 + 7 * 8192 + 3}, std::size_t{65 + 31 * 4096 + 3},
-          std::size_t{65 + 65536 + 7 * 8192 + 5}, negative_length - 2}) {
+    constexpr std::size_t windows_from = 65 + 4096;
+    for (const std::size_t at : {std::size_t{165}, windows_from + 100, windows_from + 7 * 8192 + 3,
+                                 windows_from + 65536 + 7 * 8192 + 5, windows_from + 31 * 4096 + 3,
+                                 windows_from + 32 * 4096 + 7 * 8192 + 3, negative_length - 9}) {
       never.emplace_back(digits, b);
-      never.back().first[at] = ':';
+      never.back().first.replace(at, 8, "z:z:z:z:");
     }
   }
   for (const auto& split : negative_splits) {
@@ -938,6 +948,20 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
          {first_seam / 2 + 1, last_seam + 101}},
         {{first_seam + 500, n - 1000}, {first_seam + 501}},
     };
+    // Letters in the last stretch of a window of 32 stretches and of 8, with 0 reached after
+    // them: the stretch that holds them goes by one chain.
+    constexpr std::size_t windows_from = 65 + 4096;
+    for (const std::size_t last : {windows_from + 31 * 4096, windows_from + 7 * 8192}) {
+      for (const std::int32_t b : {2147483647, 214748364}) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
+                     ", letters at " + std::to_string(last));
+        const std::string s =
+            reaching_zero(rng, n, '-', b, {last + 1000}, {}, {last + 3, last + 4, last + 13});
+        ASSERT_EQ(leftrem::fold_bytes({s.data(), last + 1001}, b), 0);
+        ASSERT_LT(leftrem::fold_bytes({s.data(), last + 1000}, b), 0);
+        expect_left(s, b);
+      }
+    }
     for (const std::int32_t b : {2147483647, 2147483646, 214748364, 10000001, 10000000, 1001, 11, 7,
                                  2, -2147483647, INT32_MIN}) {
       for (const auto& [zeros, again] : cases) {
