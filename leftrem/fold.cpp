@@ -336,10 +336,10 @@ constexpr std::uint64_t ten_to(unsigned e) noexcept {
 // Looks for the place where a fold entered with a negative remainder reaches 0, steps of G
 // digits at a time: with q = r + m, each step folds q modularly, and one that reaches 0 within
 // it ends it below 10^(G-1) (see fold_negative_digits), so only words where some step ends there
-// go through the plain loop. G is picked for 10^(G-1) at most m / 64, so that a word rarely
-// does; for G = 1 it means q = 0 exactly. The words go as `chains` stretches of `sub_window`
-// bytes folded side by side, each from the q at its start that the kernels' values of the
-// stretches before it give, so that the steps' latencies overlap.
+// go through the plain loop, or for G = 8 a look at its last digits first (settles). G is picked
+// so that a word rarely does (fold_stretches); for G = 1 it means q = 0 exactly. The words go as
+// `chains` stretches of `sub_window` bytes folded side by side, each from the q at its start that
+// the kernels' values of the stretches before it give, so that the steps' latencies overlap.
 template <unsigned G>
 class zero_search {
  public:
@@ -666,12 +666,13 @@ std::int32_t fold_negative_stretches(std::span<const char> a, const stretch* s, 
   return r;
 }
 
-// fold_negative_stretches with the G for this modulus: the largest of 8, 4, 2 and 1 for which
-// 10^(G-1) <= m / 64.
+// fold_negative_stretches with the G for this modulus: 8 where 10^7 <= m / 8, as a word's end
+// below 10^7 costs little more than a look at its last digits (settles), else the largest of 4,
+// 2 and 1 for which 10^(G-1) <= m / 64, such a word going through the plain loop.
 std::int32_t fold_stretches(std::span<const char> a, const stretch* s, std::size_t n,
                             std::int32_t b, std::int32_t r, const group_folder& fold) noexcept {
   const std::uint64_t m = fold.red.modulus();
-  if (m / 64 >= ten_to(7)) return fold_negative_stretches<8>(a, s, n, b, r, fold);
+  if (m / 8 >= ten_to(7)) return fold_negative_stretches<8>(a, s, n, b, r, fold);
   if (m / 64 >= ten_to(3)) return fold_negative_stretches<4>(a, s, n, b, r, fold);
   if (m / 64 >= ten_to(1)) return fold_negative_stretches<2>(a, s, n, b, r, fold);
   return fold_negative_stretches<1>(a, s, n, b, r, fold);
