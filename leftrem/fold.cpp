@@ -1,8 +1,8 @@
 #include "leftrem/fold.hpp"
 
 #include <algorithm>
-
 #include <array>
+#include <atomic>
 
 #include "common/ascii.hpp"
 #include "common/eight_digits.hpp"
@@ -136,29 +136,32 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
 using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::int32_t*) noexcept;
 
 // A kernel's parts: the parse for the Horner loops above, and the chains of lanes.hpp where it
-// has them (null otherwise), for digits and for bytes of value 0 ... 79.
+// has them (null otherwise), for digits and for bytes of value 0 ... 79, and the search of a
+// negative remainder's zero (lanes.hpp; null where the kernel has none).
 struct kernels {
   parse_groups parse;
   fold_blocks blocks;
   parse_groups parse_values;
   fold_blocks value_blocks;
+  search_words search;
 };
 
 kernels kernels_for(remtools::kernel k) noexcept {
 #if defined(REMTOOLS_HAVE_AVX2)
   if (k == remtools::kernel::avx2) {
     return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2,
-            parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2};
+            parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2, search_low_words_avx2};
   }
 #endif
 #if defined(REMTOOLS_HAVE_NEON)
   if (k == remtools::kernel::neon) {
     return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon,
-            parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon};
+            parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon, nullptr};
   }
 #endif
   (void)k;
-  return {parse_sixteen_digit_groups_swar, nullptr, parse_sixteen_value_groups_swar, nullptr};
+  return {parse_sixteen_digit_groups_swar, nullptr, parse_sixteen_value_groups_swar, nullptr,
+          nullptr};
 }
 
 // What folding whole blocks by the chains of lanes.hpp takes, set once per run.
@@ -342,11 +345,384 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
   return r;
 }
 
+// Bytes [from, to) of the number, of the value mod m `value` as a number of their own; or, where
+// `walked`, bytes that must go through fold_from in order.
+struct stretch {
+  std::size_t from;
+  std::size_t to;
+  std::uint64_t value;
+  bool walked;
+};
+
+inline constexpr std::size_t most_stretches = 3 * remtools::most_parts + 1;
+
+// How the fold of a stretch entered with r = q - m < 0 ends: with r negative throughout and q
+// its last value, or at the first byte `at` where it must go on in order, with the exact
+// remainder r there: at the start of a word that is not eight digits, after a word that took
+// r to 0 or more, or at the stretch's end when its last bytes, fewer than eight, did.
+struct stretch_end {
+  bool settled = false;
+  std::size_t at = 0;
+  std::int32_t r = 0;
+  std::uint64_t q = 0;
+};
+
+constexpr std::uint64_t ten_to(unsigned e) noexcept {
+  std::uint64_t x = 1;
+  while (e-- != 0)
+    x *= 10;
+  return x;
+}
+
+// Looks for the place where a fold entered with a negative remainder reaches 0, steps of G
+// digits at a time: with q = r + m, each step folds q modularly, and one that reaches 0 within
+// it ends it below 10^(G-1) (see fold_negative_digits), so only words where some step ends there
+// go through the plain loop, or for G = 8 a look at its last digits first (settles). G is picked
+// so that a word rarely does (fold_stretches); for G = 1 it means q = 0 exactly. The words go as
+// `chains` stretches of `sub_window` bytes folded side by side, each from the q at its start that
+// the kernels' values of the stretches before it give, so that the steps' latencies overlap.
+template <unsigned G>
+class zero_search {
+ public:
+  static constexpr std::size_t chains = 8;
+  static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
+  static constexpr std::size_t window = chains * sub_window;
+  // The same for the chains of search_words, where the kernel has them.
+  static constexpr std::size_t lane_stride = 4096;
+  static constexpr std::size_t lane_window = search_chains * lane_stride;
+
+  zero_search(const group_folder& f, std::int32_t b) noexcept
+      : fold_(f),
+        red_(f.red),
+        b_(b),
+        m_(f.red.modulus()),
+        step_(f.red.pow10(G)),
+        sub_step_(f.red.pow10(sub_window)),
+        lane_step_(f.red.pow10(lane_stride)),
+        by_lanes_(G == 8 && f.kernel.search != nullptr &&
+                  f.red.modulus() >= least_searched_modulus) {
+    const auto m = static_cast<double>(m_);
+    const auto base = static_cast<double>(step_);
+    lanes_ = {m, base, base / m};
+  }
+
+  // The fold of the n bytes at p from q in (0, m). `cancelled()` is asked between windows: once
+  // true, what this returns is not used.
+  template <class Cancelled>
+  stretch_end run(const char* p, std::size_t n, std::uint64_t q,
+                  const Cancelled& cancelled) const noexcept {
+    stretch_end e;
+    std::size_t i = 0;
+    for (; by_lanes_ && n - i >= lane_window; i += lane_window) {
+      if (cancelled()) return e;
+      if (interleaved_by_lanes(p + i, q, e)) {
+        e.at += i;
+        return e;
+      }
+    }
+    for (; n - i >= window; i += window) {
+      if (cancelled()) return e;
+      if (interleaved(p + i, q, e)) {
+        e.at += i;
+        return e;
+      }
+    }
+    const std::size_t words = (n - i) / 8 * 8;
+    if (chain(p + i, words, q, e)) {
+      e.at += i;
+      return e;
+    }
+    i += words;
+    if (i < n) {
+      // The plain loop, which also tells where a byte of value 10 or more takes r to 0 or more.
+      const std::int32_t r = fold_bytes({p + i, n - i}, b_, negative(q));
+      if (r >= 0) return {true, n, r, q};
+      q = static_cast<std::uint64_t>(std::int64_t{r} + m_);
+    }
+    e.q = q;
+    return e;
+  }
+
+ private:
+  std::int32_t negative(std::uint64_t q) const noexcept {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m_);
+  }
+
+  // The word w's steps from q into `next`; true when some step ends below 10^(G-1) or w is
+  // not eight digits. q * (10^G mod m) + piece < 2^62 + 10^8 never wraps.
+  bool steps(std::uint64_t w, std::uint64_t& next) const noexcept {
+    constexpr std::uint64_t low = ten_to(G - 1);
+    if (!remtools::is_made_of_eight_digits(w)) return true;
+    const std::uint64_t d = remtools::parse_eight_digits_unrolled(w);
+    bool below = false;
+    for (unsigned j = 0; j < 8 / G; ++j) {
+      next = red_.reduce(next * step_ + piece(d, j));
+      below |= next < low;
+    }
+    return below;
+  }
+
+  // After steps() told of the word w at x, from q: true where the fold goes on in order, at
+  // `at` (0 or 8 bytes past x) with r; otherwise q is the word's end.
+  bool settles(const char* x, std::uint64_t w, std::uint64_t& q, std::size_t& at,
+               std::int32_t& r) const noexcept {
+    if (!remtools::is_made_of_eight_digits(w)) {
+      at = 0;
+      r = negative(q);
+      return true;
+    }
+    if constexpr (G == 8) {
+      // A fold that reached 0 after digit j ends the word at the value of the 8 - j digits after.
+      const std::uint64_t d = remtools::parse_eight_digits_unrolled(w);
+      const std::uint64_t next = red_.reduce(q * step_ + d);
+      bool zero_fits = false;
+      for (unsigned k = 0; k < 8; ++k)
+        zero_fits |= next == d % ten_to(k);
+      if (!zero_fits) {
+        q = next;
+        return false;
+      }
+    }
+    const std::int32_t s = fold_bytes({x, 8}, b_, negative(q));
+    if (s >= 0) {
+      at = 8;
+      r = s;
+      return true;
+    }
+    q = static_cast<std::uint64_t>(std::int64_t{s} + m_);
+    return false;
+  }
+
+  // The `n` bytes at p, a multiple of 8, by one chain from q; true at a settle point, in `e`.
+  bool chain(const char* p, std::size_t n, std::uint64_t& q, stretch_end& e) const noexcept {
+    for (std::size_t i = 0; i < n; i += 8) {
+      const std::uint64_t w = remtools::load_eight_bytes(p + i);
+      std::uint64_t next = q;
+      if (steps(w, next)) {
+        next = q;
+        std::size_t at = 0;
+        if (settles(p + i, w, next, at, e.r)) {
+          e.settled = true;
+          e.at = i + at;
+          e.q = q;
+          return true;
+        }
+      }
+      q = next;
+    }
+    return false;
+  }
+
+  // A window at p from q, by `chains` chains; true at a settle point, in `e`. A window that is
+  // not all digits goes by one chain. The chains' values stay below 2m, as reduce_lazy leaves
+  // them, so that a step's latency is a multiply and a reduction: q < 2^32 makes
+  // q * (10^G mod m) + piece < 2^63 + 10^8. Such a value v is q' or q' + m, and q' < 10^(G-1)
+  // when v or v - m is.
+  bool interleaved(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
+    constexpr std::uint64_t low = ten_to(G - 1);
+    std::uint64_t qs[chains];
+    qs[0] = q;
+    for (std::size_t c = 0; c + 1 < chains; ++c) {
+      const std::optional<std::uint64_t> v =
+          fold_.fold_at(p + c * sub_window, sub_window / group, true);
+      if (!v) return chain(p, window, q, e);
+      qs[c + 1] = red_.reduce(red_.multiply(qs[c], sub_step_) + *v);
+    }
+    const char* last = p + (chains - 1) * sub_window;
+    if (remtools::find_nondigit(last, sub_window) != sub_window) return chain(p, window, q, e);
+    const auto m = static_cast<std::uint64_t>(m_);
+    std::size_t live = chains;  // the chains before the first settle point found
+    for (std::size_t i = 0; i < sub_window; i += 8) {
+      std::uint64_t next[chains];
+      unsigned below = 0;  // bit c for chain c
+      for (std::size_t c = 0; c < chains; ++c) {
+        const std::uint64_t d = remtools::parse_eight_digits_unrolled(
+            remtools::load_eight_bytes(p + c * sub_window + i));
+        std::uint64_t x = qs[c];
+        for (unsigned j = 0; j < 8 / G; ++j) {
+          x = red_.reduce_lazy(x * step_ + piece(d, j));
+          below |= static_cast<unsigned>(x < low || x - m < low) << c;
+        }
+        next[c] = x;
+      }
+      if (below) [[unlikely]] {
+        for (std::size_t c = 0; c < live; ++c) {
+          if ((below >> c & 1) == 0) continue;
+          const char* x = p + c * sub_window + i;
+          std::uint64_t before = red_.reduce(qs[c]);
+          std::size_t at = 0;
+          std::int32_t r = 0;
+          if (settles(x, remtools::load_eight_bytes(x), before, at, r)) {
+            live = c;
+            e = {true, c * sub_window + i + at, r, red_.reduce(qs[c])};
+          }
+        }
+      }
+      std::copy(next, next + chains, qs);
+    }
+    q = red_.reduce(qs[chains - 1]);
+    return live != chains;
+  }
+
+  // The same by the kernel's search_words: a window as search_chains stretches, each a chain of
+  // the kernel, whose values are congruent to q and within m of 0.
+  bool interleaved_by_lanes(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
+    constexpr std::size_t stride = lane_stride;
+    constexpr std::size_t words = stride / 8;
+    double a[search_chains];
+    double before[search_chains];
+    std::uint64_t start = q;
+    a[0] = static_cast<double>(start);
+    for (std::size_t c = 0; c + 1 < search_chains; ++c) {
+      const std::optional<std::uint64_t> v = fold_.fold_at(p + c * stride, stride / group, true);
+      if (!v) return chain(p, lane_window, q, e);
+      start = red_.reduce(red_.multiply(start, lane_step_) + *v);
+      a[c + 1] = static_cast<double>(start);
+    }
+    const char* last = p + (search_chains - 1) * stride;
+    if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window, q, e);
+    const auto exact = [&](double x) noexcept {
+      const auto v = static_cast<std::int64_t>(x);
+      return static_cast<std::uint64_t>(v < 0 ? v + m_ : v);
+    };
+    std::size_t live = search_chains;  // the chains before the first settle point found
+    for (std::size_t i = 0; i < words; ++i) {
+      std::uint32_t low = 0;
+      i = fold_.kernel.search(p, stride, i, words, lanes_, a, before, low);
+      if (i == words) break;
+      if (low == 0) {
+        // Fewer than four words left: this one by the plain steps.
+        for (std::size_t c = 0; c < live; ++c) {
+          std::uint64_t next = exact(a[c]);
+          if (steps(remtools::load_eight_bytes(p + c * stride + 8 * i), next)) low |= 1u << c;
+          before[c] = a[c];
+          a[c] = static_cast<double>(next);
+        }
+      }
+      // The chains whose word may have taken the fold to 0, in order, up to the first that did.
+      for (; low != 0; low &= low - 1) {
+        const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(low));
+        if (c >= live) break;
+        const char* x = p + c * stride + 8 * i;
+        std::uint64_t from = exact(before[c]);
+        std::size_t at = 0;
+        std::int32_t r = 0;
+        if (settles(x, remtools::load_eight_bytes(x), from, at, r)) {
+          live = c;
+          e = {true, c * stride + 8 * i + at, r, 0};
+        }
+      }
+    }
+    q = exact(a[search_chains - 1]);
+    return live != search_chains;
+  }
+
+  // Piece j of the G-digit pieces of the eight digits d, the first most significant.
+  static constexpr std::uint64_t piece(std::uint64_t d, unsigned j) noexcept {
+    if constexpr (G == 8) {
+      (void)j;
+      return d;
+    } else {
+      return d / ten_to(8 - G * (j + 1)) % ten_to(G);
+    }
+  }
+
+  const group_folder& fold_;
+  const reducer& red_;
+  std::int32_t b_;
+  std::int64_t m_;
+  std::uint64_t step_;       // 10^G mod m
+  std::uint64_t sub_step_;   // 10^sub_window mod m
+  std::uint64_t lane_step_;  // 10^lane_stride mod m
+  bool by_lanes_;
+  chain_step lanes_{};
+};
+
+// Bytes a fold entered with a negative remainder goes through on this thread before the
+// stretches go over the workers: for a small modulus, or a small q, 0 comes soon.
+constexpr std::size_t first_look = 4096;
+
+// fold_bytes over the stretches s[0 ... n), none walked, in order from r at s[0].from. Where r
+// is non-negative, a stretch joins modularly. From an r < 0 the values give the q = r + m at
+// each stretch's start, as long as r stays negative; zero_search then looks through all of them
+// at once, over the workers, and the fold goes on in order from the first settle point, the
+// stretches after it joined in the same way.
+template <unsigned G>
+std::int32_t fold_negative_stretches(std::span<const char> a, const stretch* s, std::size_t n,
+                                     std::int32_t b, std::int32_t r,
+                                     const group_folder& fold) noexcept {
+  const reducer& red = fold.red;
+  const std::int64_t m = red.modulus();
+  const zero_search<G> search(fold, b);
+  std::array<std::uint64_t, most_stretches + 1> q;
+  std::array<stretch_end, most_stretches> ends;
+  std::size_t k = 0;
+  while (k < n) {
+    if (r >= 0) {
+      r = static_cast<std::int32_t>(
+          red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(s[k].to - s[k].from)) +
+                     s[k].value));
+      ++k;
+      continue;
+    }
+    q[k] = static_cast<std::uint64_t>(r + m);
+    for (std::size_t j = k; j < n; ++j)
+      q[j + 1] = red.reduce(red.multiply(q[j], red.pow10(s[j].to - s[j].from)) + s[j].value);
+    // The first bytes on this thread; the stretch's end q stays as its value gives it.
+    const std::size_t look = std::min(first_look, s[k].to - s[k].from);
+    const auto never = [] { return false; };
+    stretch_end first = search.run(a.data() + s[k].from, look, q[k], never);
+    if (first.settled) {
+      r = fold_from(a.first(s[k].to), s[k].from + first.at, b, first.r, fold);
+      ++k;
+      continue;
+    }
+    const std::uint64_t after_look = first.q;
+    std::atomic<std::size_t> first_settled{n};
+    auto check = [&](std::size_t t) noexcept {
+      const std::size_t j = k + t;
+      const auto cancelled = [&] { return first_settled.load(std::memory_order_relaxed) < j; };
+      if (cancelled()) return;
+      const std::size_t from = s[j].from + (t == 0 ? look : 0);
+      stretch_end e =
+          search.run(a.data() + from, s[j].to - from, t == 0 ? after_look : q[j], cancelled);
+      if (!e.settled) return;
+      e.at += from - s[j].from;
+      ends[j] = e;
+      // Only for the stretches after it to stop early: which settles first is found below.
+      std::size_t seen = first_settled.load(std::memory_order_relaxed);
+      while (j < seen && !first_settled.compare_exchange_weak(seen, j, std::memory_order_relaxed)) {
+      }
+    };
+    for (std::size_t j = k; j < n; ++j)
+      ends[j].settled = false;
+    remtools::run_parallel(n - k, check);
+    std::size_t j = k;
+    while (j < n && !ends[j].settled)
+      ++j;
+    if (j == n) return static_cast<std::int32_t>(static_cast<std::int64_t>(q[n]) - m);
+    r = fold_from(a.first(s[j].to), s[j].from + ends[j].at, b, ends[j].r, fold);
+    k = j + 1;
+  }
+  return r;
+}
+
+// fold_negative_stretches with the G for this modulus: 8 where 10^7 <= m / 8, as a word's end
+// below 10^7 costs little more than a look at its last digits (settles), else the largest of 4,
+// 2 and 1 for which 10^(G-1) <= m / 64, such a word going through the plain loop.
+std::int32_t fold_stretches(std::span<const char> a, const stretch* s, std::size_t n,
+                            std::int32_t b, std::int32_t r, const group_folder& fold) noexcept {
+  const std::uint64_t m = fold.red.modulus();
+  if (m / 8 >= ten_to(7)) return fold_negative_stretches<8>(a, s, n, b, r, fold);
+  if (m / 64 >= ten_to(3)) return fold_negative_stretches<4>(a, s, n, b, r, fold);
+  if (m / 64 >= ten_to(1)) return fold_negative_stretches<2>(a, s, n, b, r, fold);
+  return fold_negative_stretches<1>(a, s, n, b, r, fold);
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
-// in order: modularly where the remainder is non-negative, and through fold_from from a part's
-// first byte of negative value to its last and 64 bytes on, or wherever the remainder is
-// negative. Nothing when
-// `spaces_refused` and any of the bytes is whitespace.
+// in order by fold_stretches, each part's bytes from its first byte of negative value to its
+// last and 64 bytes on through fold_from. Nothing when `spaces_refused` and any of the bytes is
+// whitespace.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -367,36 +743,38 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   std::array<part_values, remtools::most_parts> parts_values;
   const std::size_t parts = remtools::values_in_parts(a.data() + i, units, group, red, digits,
                                                       values, value, 0, settle_step, parts_values);
-  // Bytes [from, to) of `a`, of the value v.
-  auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
-    if (r < 0) {
-      r = fold_from(a.first(to), from, b, r, fold);
-      return;
-    }
-    r = static_cast<std::int32_t>(
-        red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(to - from)) + v));
-  };
-  // Bytes [from, to) of `a` in order; false when whitespace is refused and found.
-  auto walk = [&](std::size_t from, std::size_t to) noexcept {
-    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
-      return false;
-    }
-    r = fold_from(a.first(to), from, b, r, fold);
-    return true;
-  };
+  std::array<stretch, most_stretches> list;
+  std::size_t count = 0;
   for (std::size_t j = 0; j < parts; ++j) {
     const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
     const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
-      join(s, e, v.head);
+      list[count++] = {s, e, v.head, false};
       continue;
     }
-    join(s, s + v.walk_from, v.head);
-    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
-    join(s + v.walk_to, e, v.tail);
+    list[count++] = {s, s + v.walk_from, v.head, false};
+    list[count++] = {s + v.walk_from, s + v.walk_to, 0, true};
+    list[count++] = {s + v.walk_to, e, v.tail, false};
   }
-  if (!walk(i + units * group, a.size())) return std::nullopt;
+  list[count++] = {i + units * group, a.size(), 0, true};
+  for (std::size_t j = 0; j < count;) {
+    const stretch& at = list[j];
+    if (at.walked) {
+      if (spaces_refused &&
+          remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+        return std::nullopt;
+      }
+      r = fold_from(a.first(at.to), at.from, b, r, fold);
+      ++j;
+      continue;
+    }
+    std::size_t e = j;
+    while (e < count && !list[e].walked)
+      ++e;
+    r = fold_stretches(a, list.data() + j, e - j, b, r, fold);
+    j = e;
+  }
   return r;
 }
 

@@ -22,4 +22,23 @@ struct chain_step {
   double base_over_m;  // base / m, rounded to nearest
 };
 
+// The search for where a negative remainder's fold reaches 0 (fold.cpp) by 32 chains of words
+// of eight digits, chain j over the words at p + j * stride, each step of a chain
+// a = a * (10^8 mod m) + word exactly as a chain of the blocks steps, `s.base` being 10^8 mod m.
+// A step that ends with q = a mod m below 10^7 is one where the fold may have reached 0; for
+// m >= 2^28 that is 0 <= a < 10^7: |a * base - k m| <= m / 2 + 2^10 for the k taken, and a word
+// adds below 10^8, so that a lies in (10^7 - m, m).
+constexpr std::size_t search_chains = 32;
+constexpr double search_low = 10000000.0;
+constexpr std::uint32_t least_searched_modulus = std::uint32_t{1} << 28;
+
+// From word `from` on, while four words are left, steps a[] over the words; returns the index of
+// the first word after which some chain's value lies in [0, 10^7), with before[] the values
+// before it, a[] those after it and bit j of `low` set for each chain j whose value does, or,
+// with `low` 0, the index where fewer than four words are left and a[] the values there.
+// Preconditions: the words are digits, |a[j]| < 2^31 integers, m >= least_searched_modulus.
+using search_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
+                                     std::size_t words, const chain_step& s, double* a,
+                                     double* before, std::uint32_t& low) noexcept;
+
 }  // namespace leftrem

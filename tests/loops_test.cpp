@@ -995,3 +995,226 @@ TEST(Split, PartsUpToTheCap) {
   }
   remtools::force_split(0, 0);
 }
+
+namespace {
+
+// leftrem's fast paths alone against its plain loop: the kernels' fold_remainder, the one pass
+// and the packed form.
+void expect_left(const std::string& s, std::int32_t b) {
+  const std::int32_t left = leftrem::fold_bytes({s.data(), s.size()}, b);
+  for (const kernel k : remtools::available_kernels())
+    ASSERT_EQ(leftrem::fold_remainder(view(s), b, k), left) << remtools::kernel_name(k);
+  ASSERT_EQ(leftrem::fold_digits({s.data(), s.size()}, b), left);
+  remtools::packed_number packed;
+  ASSERT_TRUE(
+      packed.append(s.data(), s.size(), remtools::find_nondigit(s.data(), s.size()) == s.size()));
+  ASSERT_EQ(leftrem::fold_packed(packed, b), left) << "packed";
+}
+
+// A number of n bytes: `lead` first and at each place of `again`, 'z' at those of `letters`,
+// digits elsewhere, which bring
+// the fold back to exactly 0 at each place of `zeros` (after that byte) and nowhere else while
+// it is negative. Each zero is the last of ceil(log10 m) digits that make the number up to it
+// 0 mod m; the digits before them are random among those that keep a negative remainder
+// negative, and where the last digits would reach 0 before their end, some of those before them
+// are drawn again.
+std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::int32_t b,
+                          const std::vector<std::size_t>& zeros,
+                          const std::vector<std::size_t>& again = {},
+                          const std::vector<std::size_t>& letters = {}) {
+  const std::uint32_t m = remtools::magnitude(b);
+  std::size_t width = 1;
+  for (std::uint64_t p = 10; p < m; p *= 10)
+    ++width;
+  const auto step = [&](std::int32_t r, char c) { return leftrem::fold_bytes({&c, 1}, b, r); };
+  std::string s(1, lead);
+  std::int32_t r = step(0, lead);
+  auto next_zero = zeros.begin();
+  while (s.size() < n) {
+    if (std::find(again.begin(), again.end(), s.size()) != again.end()) {
+      s += lead;
+      r = step(r, lead);
+      continue;
+    }
+    if (std::find(letters.begin(), letters.end(), s.size()) != letters.end()) {
+      s += 'z';
+      r = step(r, 'z');
+      continue;
+    }
+    if (next_zero != zeros.end() && s.size() + width == *next_zero + 1 && s.size() > width) {
+      bool placed = false;
+      for (int tries = 0; tries < 100 && !placed; ++tries) {
+        // The number up to the last digits, as its residue q.
+        const std::int32_t before = r;
+        const auto q = static_cast<std::uint64_t>(std::int64_t{before} + (before < 0 ? m : 0));
+        const std::uint64_t x = (m - q * testing_support::exact_pow10_mod(width, m) % m) % m;
+        std::string last = std::to_string(x);
+        last.insert(0, width - last.size(), '0');
+        std::int32_t t = before;
+        bool early = false;
+        for (std::size_t j = 0; j < width; ++j) {
+          t = step(t, last[j]);
+          early |= j + 1 < width && before < 0 && t >= 0;
+        }
+        if (!early && t == 0) {
+          s += last;
+          r = t;
+          placed = true;
+          break;
+        }
+        // Draw the digits before them again, up to eight of them.
+        s.resize(s.size() -
+                 std::min<std::size_t>(1 + static_cast<std::size_t>(tries) % 8, s.size() - 1));
+        r = leftrem::fold_bytes({s.data(), s.size()}, b);
+        while (s.size() + width < *next_zero + 1) {
+          char d;
+          int left = 1000;
+          do
+            d = static_cast<char>('0' + rng() % 10);
+          while (r < 0 && step(r, d) >= 0 && --left > 0);
+          s += d;
+          r = step(r, d);
+        }
+      }
+      EXPECT_TRUE(placed) << "no zero placed at " << *next_zero << " for " << b;
+      ++next_zero;
+      continue;
+    }
+    char d;
+    int tries = 0;
+    do
+      d = static_cast<char>('0' + rng() % 10);
+    while (r < 0 && step(r, d) >= 0 && ++tries < 1000);
+    s += d;
+    r = step(r, d);
+  }
+  s.resize(n);
+  return s;
+}
+
+}  // namespace
+
+// The splits of the tests below, from one part to past the cap on parts; with 1, 2 and 3 workers
+// a part holds windows of its own.
+const struct {
+  unsigned workers;
+  std::size_t least;
+  bool few = false;  // past the cap: fewer numbers, for the threads they start
+} negative_splits[] = {{1, 4096},  {2, 100000},     {3, 66000},
+                       {5, 33000}, {64, 512, true}, {300, 512, true}};
+constexpr std::size_t negative_length = 200000;
+
+// After a byte of negative value the remainder stays negative until the digits' modular fold
+// reaches 0, which the parts of a split look for all at once, each window of a part as stretches
+// folded side by side. Here it never does, after each byte of negative value, for moduli from
+// the 32-bit top to 1, composite, odd and even, either sign; and with a letter among them.
+TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
+  std::mt19937_64 rng(11);
+  const std::int32_t moduli[] = {2147483647, 2147483646,  2147483645, 214748364, 10000001, 10000000,
+                                 1001,       11,          10,         7,         2,        1,
+                                 -1,         -2147483647, -10000001,  -11,       INT32_MIN};
+  std::vector<std::pair<std::string, std::int32_t>> never;
+  for (const char lead : {'-', '.', '\0', '\xff'}) {
+    for (const std::int32_t b : moduli)
+      never.emplace_back(reaching_zero(rng, negative_length, lead, b, {}), b);
+  }
+  // Bytes of value 10 and 74 while the remainder is negative: among the first bytes, looked through
+  // before the split, in the first and in the last stretch of a window of eight stretches (the
+  // first window after those bytes and the next one) and of 32 (after which eight follow), and
+  // in the last bytes.
+  for (const std::int32_t b : {2147483647, 214748364, 1001}) {
+    const std::string digits = reaching_zero(rng, negative_length, '-', b, {});
+    constexpr std::size_t windows_from = 65 + 4096;
+    for (const std::size_t at : {std::size_t{165}, windows_from + 100, windows_from + 7 * 8192 + 3,
+                                 windows_from + 65536 + 7 * 8192 + 5, windows_from + 31 * 4096 + 3,
+                                 windows_from + 32 * 4096 + 7 * 8192 + 3, negative_length - 9}) {
+      never.emplace_back(digits, b);
+      never.back().first.replace(at, 8, "z:z:z:z:");
+    }
+  }
+  for (const auto& split : negative_splits) {
+    remtools::force_split(split.workers, split.least);
+    for (const auto& [s, b] : never) {
+      if (split.few && (s[0] != '-' || (b != 2147483647 && b != 7))) continue;
+      SCOPED_TRACE(std::to_string(split.workers) + " workers, byte " +
+                   std::to_string(static_cast<unsigned char>(s[0])) + ", mod " + std::to_string(b));
+      expect_left(s, b);
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
+// The same with numbers that reach 0 at chosen places: next to each seam between parts and
+// between the stretches of a window, after each digit of a word, within the first bytes looked
+// through on the calling thread, in the first and in the last part, twice, and after bytes of
+// negative value spread over the parts.
+TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
+  std::mt19937_64 rng(12);
+  constexpr std::size_t n = negative_length;
+  for (const auto& split : negative_splits) {
+    if (split.workers == 300) continue;  // as 64: past the cap on parts
+    remtools::force_split(split.workers, split.least);
+    const std::size_t units = n / 16;
+    const std::size_t parts = remtools::split_parts(units * 16);
+    const auto seam = [&](std::size_t j) { return remtools::part_begin(units, parts, j) * 16; };
+    // Each case: the bytes after which the fold is 0, and those of negative value after the
+    // first. A zero at z - 1 lets the next part start from 0.
+    const std::size_t first_seam = parts > 1 ? seam(1) : 100000;
+    const std::size_t last_seam = parts > 1 ? seam(parts - 1) : 150000;
+    const std::size_t window_seam = (parts > 1 ? first_seam : 65) + 3 * 8192;
+    using places = std::vector<std::size_t>;
+    const std::pair<places, places> cases[] = {
+        {{first_seam - 1}, {}},
+        {{first_seam - 2}, {}},
+        {{first_seam - 9}, {}},
+        {{first_seam}, {}},
+        {{first_seam + 7}, {}},
+        {{window_seam - 1}, {}},
+        {{window_seam}, {}},
+        {{window_seam + 1}, {}},
+        {{window_seam + 2}, {}},
+        {{window_seam + 3}, {}},
+        {{window_seam + 4}, {}},
+        {{window_seam + 5}, {}},
+        {{window_seam + 6}, {}},
+        {{100}, {}},
+        {{4095}, {}},
+        {{4160}, {}},
+        {{5000}, {}},
+        {{last_seam + 40}, {}},
+        {{n - 3}, {}},
+        {{n - 1}, {}},
+        {{first_seam / 2, first_seam + 30}, {first_seam / 2 + 1}},
+        {{first_seam / 2, first_seam + 50, last_seam + 100, n - 20},
+         {first_seam / 2 + 1, last_seam + 101}},
+        {{first_seam + 500, n - 1000}, {first_seam + 501}},
+    };
+    // Letters in the last stretch of a window of 32 stretches and of 8, with 0 reached after
+    // them: the stretch that holds them goes by one chain.
+    constexpr std::size_t windows_from = 65 + 4096;
+    for (const std::size_t last : {windows_from + 31 * 4096, windows_from + 7 * 8192}) {
+      for (const std::int32_t b : {2147483647, 214748364}) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
+                     ", letters at " + std::to_string(last));
+        const std::string s =
+            reaching_zero(rng, n, '-', b, {last + 1000}, {}, {last + 3, last + 4, last + 13});
+        ASSERT_EQ(leftrem::fold_bytes({s.data(), last + 1001}, b), 0);
+        ASSERT_LT(leftrem::fold_bytes({s.data(), last + 1000}, b), 0);
+        expect_left(s, b);
+      }
+    }
+    for (const std::int32_t b : {2147483647, 2147483646, 268435456, 268435455, 214748364, 10000001,
+                                 10000000, 1001, 11, 7, 2, -2147483647, INT32_MIN}) {
+      for (const auto& [zeros, again] : cases) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
+                     ", 0 after " + std::to_string(zeros[0]));
+        const std::string s = reaching_zero(rng, n, '-', b, zeros, again);
+        for (const std::size_t z : zeros)
+          ASSERT_EQ(leftrem::fold_bytes({s.data(), z + 1}, b), 0);
+        ASSERT_LT(leftrem::fold_bytes({s.data(), zeros[0]}, b), 0);
+        expect_left(s, b);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}

@@ -175,4 +175,66 @@ bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const cha
   return _mm256_testz_si256(over, over) != 0;
 }
 
+std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
+                                  std::size_t words, const chain_step& s, double* a, double* before,
+                                  std::uint32_t& low) noexcept {
+  constexpr int vectors = search_chains / 4;
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  const __m256d none = _mm256_setzero_pd();
+  const __m256d top = _mm256_set1_pd(search_low);
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v)
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+  low = 0;
+  std::size_t i = from;
+  for (; i + 4 <= words; i += 4) {
+    // g[t][v]: word i + t of chains 4 v ... 4 v + 3.
+    __m256d g[4][vectors];
+    for (int v = 0; v < vectors; ++v) {
+      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+      const auto load = [&](std::size_t c) noexcept {
+        return _mm256_sub_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), zero);
+      };
+      // Per 128-bit lane: words 0, 1 (low) or 2, 3 (high) of chain 0 then chain 1, and of 2, 3.
+      const __m256i e01 = eight_digit_values(load(0), load(1));
+      const __m256i e23 = eight_digit_values(load(2), load(3));
+      const __m256i lo = _mm256_unpacklo_epi32(e01, e23);  // chains 0 2 0 2, words 0 0 1 1
+      const __m256i hi = _mm256_unpackhi_epi32(e01, e23);  // chains 1 3 1 3
+      const __m256i w02 = _mm256_unpacklo_epi32(lo, hi);   // chains 0 1 2 3, words 0 | 2
+      const __m256i w13 = _mm256_unpackhi_epi32(lo, hi);   // words 1 | 3
+      g[0][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w02));
+      g[1][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w13));
+      g[2][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w02, 1));
+      g[3][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w13, 1));
+    }
+    for (int t = 0; t < 4; ++t) {
+      __m256d prev[vectors];
+      __m256d any = none;
+      for (int v = 0; v < vectors; ++v) {
+        prev[v] = acc[v];
+        acc[v] = step(acc[v], g[t][v], m, base, base_over_m);
+        any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
+                                              _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
+      }
+      if (_mm256_testz_pd(any, any) == 0) {
+        for (int v = 0; v < vectors; ++v) {
+          _mm256_storeu_pd(before + 4 * v, prev[v]);
+          _mm256_storeu_pd(a + 4 * v, acc[v]);
+          const __m256d in = _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
+                                           _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ));
+          low |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
+        }
+        return i + static_cast<std::size_t>(t);
+      }
+    }
+  }
+  for (int v = 0; v < vectors; ++v)
+    _mm256_storeu_pd(a + 4 * v, acc[v]);
+  return i;
+}
+
 }  // namespace leftrem

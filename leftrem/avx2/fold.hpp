@@ -25,4 +25,9 @@ bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const cha
 bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept;
 
+// A search_words of lanes.hpp.
+std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
+                                  std::size_t words, const chain_step& s, double* a, double* before,
+                                  std::uint32_t& low) noexcept;
+
 }  // namespace leftrem
