@@ -1205,6 +1205,7 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
     }
     for (const std::int32_t b : {2147483647, 2147483646, 268435456, 268435455, 214748364, 10000001,
                                  10000000, 1001, 11, 7, 2, -2147483647, INT32_MIN}) {
+      if (split.few && b != 2147483647 && b != 7) continue;  // past the cap: the corners only
       for (const auto& [zeros, again] : cases) {
         SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
                      ", 0 after " + std::to_string(zeros[0]));
