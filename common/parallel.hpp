@@ -33,8 +33,9 @@ constexpr std::size_t part_begin(std::size_t n, std::size_t parts, std::size_t i
 // Runs task(arg, i) for every i < n on up to worker_count() threads, the caller's among them,
 // taking the i in increasing order, and returns once all are done. Each task runs as a part of
 // a guarded read of a mapped file (file_mapping::run_part): a vanished page ends only that
-// task, and the guard then fails. Where threads cannot be started, the caller runs the rest.
-// Each thread started starts on a CPU of its own, the ones after the caller's (start_on_cpu).
+// task, and the guard then fails. The helper threads are started once and kept for the run,
+// each split waking idle ones; where no more can be started, the caller runs the rest. Each
+// helper starts its share on a CPU of its own, the ones after the caller's (start_on_cpu).
 void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void* arg) noexcept;
 
 template <class F>

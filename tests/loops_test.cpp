@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -897,6 +898,27 @@ TEST(Kernels, SameAtEveryThreadCount) {
     }
   }
   remtools::force_split(0, 0);
+}
+
+// The helpers of one split serve the next: a thread started for every split would cost its
+// start each time, and under some emulators memory that an ended thread never gives back.
+TEST(Split, HelpersServeTheNextSplit) {
+  // Each thread's own number, new for every thread started, whatever the system reuses.
+  static std::atomic<int> threads{0};
+  remtools::force_split(3, 1);
+  std::array<int, 6> seen{};  // the tasks' threads, those of the first split, then the second's
+  for (std::size_t split = 0; split < 2; ++split) {
+    auto task = [&seen, split](std::size_t i) noexcept {
+      thread_local const int me = threads.fetch_add(1);
+      seen[3 * split + i] = me;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // for the others to start
+    };
+    remtools::run_parallel(3, task);
+  }
+  remtools::force_split(0, 0);
+  // Threads started anew for the second split would make up to five in all.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_LE(std::unique(seen.begin(), seen.end()) - seen.begin(), 3) << "a helper started anew";
 }
 
 #if defined(REMTOOLS_PLACES_THREADS)
