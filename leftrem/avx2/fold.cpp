@@ -63,6 +63,54 @@ inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_
   return _mm256_add_pd(_mm256_fnmadd_pd(q, m, h), _mm256_add_pd(l, g));
 }
 
+// Where each 128-bit lane of a parse's result puts the 64 bytes' groups of eight.
+using lane_order = int[2][4];
+// eight_digit_values: groups 0, 1, 4, 5 in the low lane, 2, 3, 6, 7 in the high one.
+constexpr lane_order digit_order = {{0, 1, 4, 5}, {2, 3, 6, 7}};
+// eight_value_values: groups 0, 4, 1, 5 in the low lane, 2, 6, 3, 7 in the high one.
+constexpr lane_order value_order = {{0, 4, 1, 5}, {2, 6, 3, 7}};
+
+// A fold_*_blocks_checked_avx2 of fold.hpp for the groups of eight that parse gives, in the lanes
+// that order names: true when every byte less '0', wrapping, is at most bound, for which parse
+// must keep each group within the bound of step.
+template <__m256i (*parse)(__m256i, __m256i), const lane_order& order, int bound>
+inline bool fold_blocks_checked(const char* p, std::size_t blocks, const chain_step& s,
+                                std::int32_t* chains) noexcept {
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  __m256d acc[8];
+  for (__m256d& a : acc)
+    a = _mm256_setzero_pd();
+  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    remtools::prefetch_range(p, prefetch_distance, block_digits);
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      const __m256i x0 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
+      const __m256i x1 =
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
+      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+      const __m256i e = parse(x0, x1);
+      acc[2 * i] =
+          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
+      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
+                            base, base_over_m);
+    }
+  }
+  // The lanes back in the order of their groups; the values are integers in (-2^31, 2^31).
+  for (int v = 0; v < 8; ++v) {
+    alignas(16) std::int32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
+    for (int j = 0; j < 4; ++j)
+      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
+  }
+  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(bound));
+  return _mm256_testz_si256(over, over) != 0;
+}
+
 }  // namespace
 
 void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
@@ -100,79 +148,14 @@ void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
 
 bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  __m256d acc[8];
-  for (__m256d& a : acc)
-    a = _mm256_setzero_pd();
-  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping: digits are 0 ... 9
-  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
-    remtools::prefetch_range(p, prefetch_distance, block_digits);
-    for (int i = 0; i < 4; ++i) {
-      const char* at = p + 64 * i;
-      const __m256i x0 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
-      const __m256i x1 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
-      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
-      // The 64 bytes' groups 0, 1, 4, 5 in the low lane, 2, 3, 6, 7 in the high one.
-      const __m256i e = eight_digit_values(x0, x1);
-      acc[2 * i] =
-          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
-      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
-                            base, base_over_m);
-    }
-  }
-  // The lanes back in the order of their groups; the values are integers in (-2^31, 2^31).
-  static constexpr int order[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
-  for (int v = 0; v < 8; ++v) {
-    alignas(16) std::int32_t lane[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
-    for (int j = 0; j < 4; ++j)
-      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
-  }
-  const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
-  return _mm256_testz_si256(over_nine, over_nine) != 0;
+  // Digits less '0' are 0 ... 9.
+  return fold_blocks_checked<eight_digit_values, digit_order, 9>(p, blocks, s, chains);
 }
 
 bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  __m256d acc[8];
-  for (__m256d& a : acc)
-    a = _mm256_setzero_pd();
-  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping: 0 ... 79 fit
-  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
-    remtools::prefetch_range(p, prefetch_distance, block_digits);
-    for (int i = 0; i < 4; ++i) {
-      const char* at = p + 64 * i;
-      const __m256i x0 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
-      const __m256i x1 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
-      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
-      // The 64 bytes' groups 0, 4, 1, 5 in the low lane, 2, 6, 3, 7 in the high one.
-      const __m256i e = eight_value_values(x0, x1);
-      acc[2 * i] =
-          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
-      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
-                            base, base_over_m);
-    }
-  }
-  static constexpr int order[2][4] = {{0, 4, 1, 5}, {2, 6, 3, 7}};
-  for (int v = 0; v < 8; ++v) {
-    alignas(16) std::int32_t lane[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
-    for (int j = 0; j < 4; ++j)
-      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
-  }
-  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(79));
-  return _mm256_testz_si256(over, over) != 0;
+  // The bytes '0' ... 127 less '0' are 0 ... 79.
+  return fold_blocks_checked<eight_value_values, value_order, 79>(p, blocks, s, chains);
 }
 
 std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,

@@ -44,65 +44,51 @@ inline float64x2_t widen_high(uint32x4_t v) noexcept {
   return vcvtq_f64_u64(vmovl_high_u32(v));
 }
 
+// A fold_*_blocks_checked_neon of fold.hpp for the groups of eight that parse gives, groups
+// 0 ... 3 of each 64 bytes, then 4 ... 7: true when every byte less '0', wrapping, is at most
+// bound, for which parse must keep each group within the bound of step.
+template <uint32x4x2_t (*parse)(const char*), int bound>
+inline bool fold_blocks_checked(const char* p, std::size_t blocks, const chain_step& s,
+                                std::int32_t* chains) noexcept {
+  float64x2_t acc[16];
+  for (float64x2_t& a : acc)
+    a = vdupq_n_f64(0);
+  const uint8x16_t zero = vdupq_n_u8('0');
+  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping
+  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
+    for (int i = 0; i < 4; ++i) {
+      const char* at = p + 64 * i;
+      for (int j = 0; j < 4; ++j) {
+        const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at + 16 * j));
+        largest = vmaxq_u8(largest, vsubq_u8(x, zero));
+      }
+      const uint32x4x2_t e = parse(at);
+      acc[4 * i] = step(acc[4 * i], widen_low(e.val[0]), s);
+      acc[4 * i + 1] = step(acc[4 * i + 1], widen_high(e.val[0]), s);
+      acc[4 * i + 2] = step(acc[4 * i + 2], widen_low(e.val[1]), s);
+      acc[4 * i + 3] = step(acc[4 * i + 3], widen_high(e.val[1]), s);
+    }
+  }
+  for (int v = 0; v < 16; ++v) {
+    const int64x2_t c = vcvtnq_s64_f64(acc[v]);  // integers in (-2^31, 2^31)
+    chains[2 * v] = static_cast<std::int32_t>(vgetq_lane_s64(c, 0));
+    chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
+  }
+  return vmaxvq_u8(largest) <= bound;
+}
+
 }  // namespace
 
 bool fold_digit_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept {
-  float64x2_t acc[16];
-  for (float64x2_t& a : acc)
-    a = vdupq_n_f64(0);
-  const uint8x16_t zero = vdupq_n_u8('0');
-  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping: digits are 0 ... 9
-  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
-    for (int i = 0; i < 4; ++i) {
-      const char* at = p + 64 * i;
-      for (int j = 0; j < 4; ++j) {
-        const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at + 16 * j));
-        largest = vmaxq_u8(largest, vsubq_u8(x, zero));
-      }
-      // Groups 0 ... 3 of the 64 bytes, then 4 ... 7; for other bytes, values below 2^28.
-      const uint32x4x2_t e = remtools::parse_eights(at);
-      acc[4 * i] = step(acc[4 * i], widen_low(e.val[0]), s);
-      acc[4 * i + 1] = step(acc[4 * i + 1], widen_high(e.val[0]), s);
-      acc[4 * i + 2] = step(acc[4 * i + 2], widen_low(e.val[1]), s);
-      acc[4 * i + 3] = step(acc[4 * i + 3], widen_high(e.val[1]), s);
-    }
-  }
-  for (int v = 0; v < 16; ++v) {
-    const int64x2_t c = vcvtnq_s64_f64(acc[v]);  // integers in (-2^31, 2^31)
-    chains[2 * v] = static_cast<std::int32_t>(vgetq_lane_s64(c, 0));
-    chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
-  }
-  return vmaxvq_u8(largest) <= 9;
+  // Digits less '0' are 0 ... 9; for other bytes parse_eights gives values below 2^28.
+  return fold_blocks_checked<remtools::parse_eights, 9>(p, blocks, s, chains);
 }
 
 bool fold_value_blocks_checked_neon(const char* p, std::size_t blocks, const chain_step& s,
                                     std::int32_t* chains) noexcept {
-  float64x2_t acc[16];
-  for (float64x2_t& a : acc)
-    a = vdupq_n_f64(0);
-  const uint8x16_t zero = vdupq_n_u8('0');
-  uint8x16_t largest = vdupq_n_u8(0);  // of the bytes less '0', wrapping: 0 ... 79 fit
-  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
-    for (int i = 0; i < 4; ++i) {
-      const char* at = p + 64 * i;
-      for (int j = 0; j < 4; ++j) {
-        const uint8x16_t x = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at + 16 * j));
-        largest = vmaxq_u8(largest, vsubq_u8(x, zero));
-      }
-      const uint32x4x2_t e = remtools::parse_value_eights(at);  // groups 0 ... 3, then 4 ... 7
-      acc[4 * i] = step(acc[4 * i], widen_low(e.val[0]), s);
-      acc[4 * i + 1] = step(acc[4 * i + 1], widen_high(e.val[0]), s);
-      acc[4 * i + 2] = step(acc[4 * i + 2], widen_low(e.val[1]), s);
-      acc[4 * i + 3] = step(acc[4 * i + 3], widen_high(e.val[1]), s);
-    }
-  }
-  for (int v = 0; v < 16; ++v) {
-    const int64x2_t c = vcvtnq_s64_f64(acc[v]);  // integers in (-2^31, 2^31)
-    chains[2 * v] = static_cast<std::int32_t>(vgetq_lane_s64(c, 0));
-    chains[2 * v + 1] = static_cast<std::int32_t>(vgetq_lane_s64(c, 1));
-  }
-  return vmaxvq_u8(largest) <= 79;
+  // The bytes '0' ... 127 less '0' are 0 ... 79.
+  return fold_blocks_checked<remtools::parse_value_eights, 79>(p, blocks, s, chains);
 }
 
 }  // namespace leftrem

@@ -31,6 +31,40 @@ inline std::uint64_t sum_lanes(__m256i a) noexcept {
          static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
 }
 
+// The sum of the lanes of a0 and a1, modulo 2^64.
+inline std::uint64_t sum_wrapping(__m256i a0, __m256i a1) noexcept {
+  return sum_lanes(_mm256_add_epi64(a0, a1));
+}
+
+// The sum of the lanes of a0 and a1 exactly, each lane the sum of eight products below 2^61.
+inline wide_sum sum_wide(__m256i a0, __m256i a1) noexcept {
+  const __m256i low_halves = _mm256_set1_epi64x(0xffffffff);
+  const __m256i high = _mm256_add_epi64(_mm256_srli_epi64(a0, 32), _mm256_srli_epi64(a1, 32));
+  const __m256i low =
+      _mm256_add_epi64(_mm256_and_si256(a0, low_halves), _mm256_and_si256(a1, low_halves));
+  return {sum_lanes(high), sum_lanes(low)};
+}
+
+// A weigh_*block_checked_avx2 of weigh.hpp that sets `others` when any byte less '0', wrapping,
+// is above bound, and adds up the block's products by sum.
+template <int bound, auto sum>
+inline auto weigh_block_checked(const char* p, const std::uint64_t* weights,
+                                bool& others) noexcept {
+  __m256i a0 = _mm256_setzero_si256();
+  __m256i a1 = _mm256_setzero_si256();
+  __m256i largest = _mm256_setzero_si256();
+  for (int i = 0; i < 64; i += 8) {
+    const __m256i x0 = load_less_zero(p + 8 * i);
+    const __m256i x1 = load_less_zero(p + 8 * i + 32);
+    largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
+    a0 = _mm256_add_epi64(a0, weigh_four_chunks(x0, weights + i));
+    a1 = _mm256_add_epi64(a1, weigh_four_chunks(x1, weights + i + 4));
+  }
+  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(bound));
+  if (_mm256_testz_si256(over, over) == 0) others = true;
+  return sum(a0, a1);
+}
+
 }  // namespace
 
 std::uint64_t weigh_block_avx2(const char* p, const std::uint64_t* weights) noexcept {
@@ -40,45 +74,19 @@ std::uint64_t weigh_block_avx2(const char* p, const std::uint64_t* weights) noex
     a0 = _mm256_add_epi64(a0, weigh_four_chunks(load_less_zero(p + 8 * i), weights + i));
     a1 = _mm256_add_epi64(a1, weigh_four_chunks(load_less_zero(p + 8 * i + 32), weights + i + 4));
   }
-  return sum_lanes(_mm256_add_epi64(a0, a1));
+  return sum_wrapping(a0, a1);
 }
 
 std::uint64_t weigh_block_checked_avx2(const char* p, const std::uint64_t* weights,
                                        bool& others) noexcept {
-  __m256i a0 = _mm256_setzero_si256();
-  __m256i a1 = _mm256_setzero_si256();
-  __m256i largest = _mm256_setzero_si256();
-  for (int i = 0; i < 64; i += 8) {
-    const __m256i x0 = load_less_zero(p + 8 * i);
-    const __m256i x1 = load_less_zero(p + 8 * i + 32);
-    largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
-    a0 = _mm256_add_epi64(a0, weigh_four_chunks(x0, weights + i));
-    a1 = _mm256_add_epi64(a1, weigh_four_chunks(x1, weights + i + 4));
-  }
-  const __m256i over_nine = _mm256_subs_epu8(largest, _mm256_set1_epi8(9));
-  if (_mm256_testz_si256(over_nine, over_nine) == 0) others = true;
-  return sum_lanes(_mm256_add_epi64(a0, a1));
+  // Digits less '0' are 0 ... 9.
+  return weigh_block_checked<9, sum_wrapping>(p, weights, others);
 }
 
 wide_sum weigh_value_block_checked_avx2(const char* p, const std::uint64_t* weights,
                                         bool& others) noexcept {
-  __m256i a0 = _mm256_setzero_si256();  // each lane the sum of eight products
-  __m256i a1 = _mm256_setzero_si256();
-  __m256i largest = _mm256_setzero_si256();
-  for (int i = 0; i < 64; i += 8) {
-    const __m256i x0 = load_less_zero(p + 8 * i);
-    const __m256i x1 = load_less_zero(p + 8 * i + 32);
-    largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
-    a0 = _mm256_add_epi64(a0, weigh_four_chunks(x0, weights + i));
-    a1 = _mm256_add_epi64(a1, weigh_four_chunks(x1, weights + i + 4));
-  }
-  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(79));
-  if (_mm256_testz_si256(over, over) == 0) others = true;
-  const __m256i low_halves = _mm256_set1_epi64x(0xffffffff);
-  const __m256i high = _mm256_add_epi64(_mm256_srli_epi64(a0, 32), _mm256_srli_epi64(a1, 32));
-  const __m256i low =
-      _mm256_add_epi64(_mm256_and_si256(a0, low_halves), _mm256_and_si256(a1, low_halves));
-  return {sum_lanes(high), sum_lanes(low)};
+  // The bytes '0' ... 127 less '0' are 0 ... 79.
+  return weigh_block_checked<79, sum_wide>(p, weights, others);
 }
 
 }  // namespace rightrem
