@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "common/packed.hpp"
-#include "common/parallel.hpp"
+#include "common/store/packed_number.hpp"
+#include "common/work/parallel.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ascii.hpp"
-#include "common/input.hpp"
-#include "common/scan.hpp"
+#include "common/bytes/ascii.hpp"
+#include "common/bytes/scan.hpp"
+#include "common/read/input.hpp"
 #include "leftrem/fold.hpp"
 #include "piece_source.hpp"
 #include "rightrem/weigh.hpp"

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "common/packed.hpp"
-#include "common/parallel.hpp"
-#include "common/scan.hpp"
+#include "common/bytes/scan.hpp"
+#include "common/store/packed_number.hpp"
+#include "common/work/parallel.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 

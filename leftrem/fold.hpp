@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "common/cpu.hpp"
-#include "common/digit_string.hpp"
-#include "common/packed.hpp"
+#include "common/bytes/digit_string.hpp"
+#include "common/machine/cpu.hpp"
+#include "common/store/packed_number.hpp"
 
 namespace leftrem {
 

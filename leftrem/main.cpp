@@ -1,5 +1,5 @@
 // leftrem: the remainder of a long decimal number, folded in from its most significant digit.
-#include "common/program.hpp"
+#include "common/frame/program.hpp"
 #include "leftrem/fold.hpp"
 
 int main() {

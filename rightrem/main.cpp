@@ -1,5 +1,5 @@
 // rightrem: the remainder of a long decimal number, weighed from its least significant digit.
-#include "common/program.hpp"
+#include "common/frame/program.hpp"
 #include "rightrem/weigh.hpp"
 
 int main() {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "common/ascii.hpp"
-#include "common/eight_digits.hpp"
-#include "common/mul_high.hpp"
-#include "common/prefetch.hpp"
-#include "common/reducer.hpp"
-#include "common/scan.hpp"
-#include "common/split.hpp"
-#include "common/tens.hpp"
+#include "common/arith/eight_digits.hpp"
+#include "common/arith/mul_high.hpp"
+#include "common/arith/reducer.hpp"
+#include "common/bytes/ascii.hpp"
+#include "common/bytes/scan.hpp"
+#include "common/bytes/tens.hpp"
+#include "common/machine/prefetch.hpp"
+#include "common/work/split.hpp"
 #include "rightrem/wide_sum.hpp"
 #if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/buffer.hpp"
+#include "common/os/buffer.hpp"
 
 namespace {
 

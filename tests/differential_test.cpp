@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/mul_high.hpp"
+#include "common/arith/mul_high.hpp"
 #include "leftrem/fold.hpp"
 #include "rightrem/weigh.hpp"
 #include "support.hpp"

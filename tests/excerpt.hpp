@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/failure.hpp"
+#include "common/read/failure.hpp"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/source.hpp"
+#include "common/os/source.hpp"
 
 namespace testing_support {
 

@@ -21,9 +21,9 @@
 #include <cstdlib>
 #endif
 
-#include "common/input.hpp"
-#include "common/parallel.hpp"
-#include "common/report.hpp"
+#include "common/frame/report.hpp"
+#include "common/read/input.hpp"
+#include "common/work/parallel.hpp"
 #include "excerpt.hpp"
 #include "leftrem/fold.hpp"
 #include "piece_source.hpp"

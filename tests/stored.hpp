@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "common/input.hpp"
-#include "common/packed.hpp"
+#include "common/read/input.hpp"
+#include "common/store/packed_number.hpp"
 
 namespace testing_support {
 

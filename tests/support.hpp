@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/digit_string.hpp"
-#include "common/reducer.hpp"
+#include "common/arith/reducer.hpp"
+#include "common/bytes/digit_string.hpp"
 #include "exact.hpp"  // exact_mod and exact_pow10_mod, from reference/gmp or reference/plain
 
 namespace testing_support {

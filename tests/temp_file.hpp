@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/system.hpp"
+#include "common/os/system.hpp"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <immintrin.h>
 
-#include "common/prefetch.hpp"
+#include "common/machine/prefetch.hpp"
 
 namespace leftrem {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <arm_neon.h>
 
-#include "common/eight_digits.hpp"
-#include "common/neon/digits.hpp"
+#include "common/arith/eight_digits.hpp"
+#include "common/bytes/neon/digits.hpp"
 
 namespace leftrem {
 

@@ -2,7 +2,7 @@
 
 #include <arm_neon.h>
 
-#include "common/neon/digits.hpp"
+#include "common/bytes/neon/digits.hpp"
 
 namespace rightrem {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/report.hpp"
+#include "common/frame/report.hpp"
 #include "excerpt.hpp"
 
 namespace {

@@ -1,0 +1,56 @@
+// SWAR helpers for eight ASCII bytes loaded as one little-endian word.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "common/machine/builtins.hpp"
+
+namespace remtools {
+
+// The eight bytes at `p`, the first in the lowest byte of the word.
+inline std::uint64_t load_eight_bytes(const char* p) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = byte_swap(v);
+  return v;
+}
+
+// True when all eight bytes are '0' ... '9'. A byte passes when its high nibble is 3 and adding
+// 6 keeps it there; a carry out of a lower byte can only come from a byte that already failed.
+constexpr bool is_made_of_eight_digits(std::uint64_t v) noexcept {
+  return ((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+         0x3333333333333333;
+}
+
+// Value of eight digits, the first byte most significant; precondition:
+// is_made_of_eight_digits(v). Result below 10^8.
+constexpr std::uint32_t parse_eight_digits_unrolled(std::uint64_t v) noexcept {
+  constexpr std::uint64_t mask = 0x000000FF000000FF;
+  constexpr std::uint64_t mul1 = 100 + (1000000ULL << 32);
+  constexpr std::uint64_t mul2 = 1 + (10000ULL << 32);
+  v -= 0x3030303030303030;
+  v = (v * 10) + (v >> 8);  // pairs of digits, 0 ... 99, in alternate bytes
+  v = (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;  // wraps on purpose
+  return static_cast<std::uint32_t>(v);
+}
+
+// Value of eight bytes of value 0 ... 79 (codes '0' ... 127, digit_value), the first most
+// significant: the sum of v_i 10^(7 - i), at most 79 * 11111111 < 2^30. Precondition: every byte
+// is '0' ... 127, so that taking '0' off borrows across no byte. Each stage doubles the width of
+// its fields: pairs p_k = 10 v_2k + v_2k+1 <= 869 in 16 bits, then the products by 10^6 and 100,
+// 10^4 and 1 put 10^6 p0 + 10^4 p1 + 100 p2 + p3 <= 869 * 1010101 < 2^30 in the high 32 bits,
+// with no carry from the low ones, 100 p0 + p1 < 2^17.
+constexpr std::uint32_t parse_eight_values_unrolled(std::uint64_t v) noexcept {
+  constexpr std::uint64_t bytes = 0x00FF00FF00FF00FF;
+  constexpr std::uint64_t pairs = 0x0000FFFF0000FFFF;
+  constexpr std::uint64_t mul1 = 100 + (1000000ULL << 32);
+  constexpr std::uint64_t mul2 = 1 + (10000ULL << 32);
+  v -= 0x3030303030303030;
+  v = (v & bytes) * 10 + ((v >> 8) & bytes);
+  v = (((v & pairs) * mul1) + (((v >> 16) & pairs) * mul2)) >> 32;  // wraps on purpose
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace remtools

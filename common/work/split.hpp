@@ -1,0 +1,140 @@
+// A long run of digits reduced in parts over the workers, the parts' remainders combined exactly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "common/arith/reducer.hpp"
+#include "common/bytes/scan.hpp"
+#include "common/os/mapping.hpp"
+#include "common/work/parallel.hpp"
+
+namespace remtools {
+
+// The value mod m of `units` consecutive units of `unit` digits each, where reduce(from, to)
+// gives that of the units [from, to) as a number of their own: each part's value times
+// 10^(digits of the units after it). One thread for a short run.
+template <class Reduce>
+std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer& red,
+                              Reduce& reduce) noexcept {
+  const std::size_t parts = split_parts(std::uint64_t{units} * unit);
+  if (parts == 1) return reduce(std::size_t{0}, units);
+  std::array<std::uint64_t, most_parts> value;
+  auto reduce_part = [&](std::size_t i) noexcept {
+    value[i] = reduce(part_begin(units, parts, i), part_begin(units, parts, i + 1));
+  };
+  run_parallel(parts, reduce_part);
+  std::uint64_t r = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const std::uint64_t after = units - part_begin(units, parts, i + 1);
+    r = red.reduce(red.multiply(value[i], red.pow10(after * unit)) + r);
+  }
+  return r;
+}
+
+// What a part of a number holds for a program's loop to join, at byte offsets into the part:
+// the bytes [walk_from, walk_to) that the loop must go through in order, since the remainder's
+// sign may change there (from its first byte of negative value to its last, and some bytes on
+// the side where the loop goes on, for the sign to settle), and the values mod m, as numbers of
+// their own, of its bytes before them (all of them when walk_from is none) and after them.
+// Those two values join modularly as long as the remainder is non-negative.
+struct part_values {
+  static constexpr std::size_t none = SIZE_MAX;
+  std::size_t walk_from = none;
+  std::size_t walk_to = none;
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+};
+
+// The bytes a part goes through at once, so that they come from memory once.
+inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
+static_assert(digit_window_bytes <= file_mapping::copy_window);
+
+// The part_values of units [from, to), unit i at p + i unit, a window of
+// digit_window_bytes / unit units at a time, with `before` bytes before the first byte of
+// negative value and `after` bytes after the last walked too, as far as their windows reach.
+// digits(q, k) gives the value of the k units at q when all their bytes are digits, and nothing
+// otherwise; values(q, k) the same when none of their bytes has a negative value, value(q, n)
+// that of any n such bytes. After two windows in a row that are not digits only, the part goes
+// on without the digit check that would fail again; after two in a row with bytes of negative
+// value, without the check of values too, until a window has none.
+// The windows are read where file_mapping::bytes_at has them, in place or copied; a part done
+// with a mapped file's bytes releases them (file_mapping::release).
+template <class Digits, class Values, class Value>
+part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
+                           const reducer& red, const Digits& digits, const Values& values,
+                           const Value& value, std::size_t before, std::size_t after) noexcept {
+  const std::size_t window = digit_window_bytes / unit;
+  const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
+  const char* const start = p + from * unit;
+  const char* const end = p + to * unit;
+  part_values v;
+  int failed_checks = 0;        // of the digit checks of the last windows
+  int failed_value_checks = 0;  // of their checks of values
+  for (std::size_t a = from; a < to; a += window) {
+    const std::size_t k = to - a < window ? to - a : window;
+    const std::size_t n = k * unit;
+    const std::size_t at = (a - from) * unit;
+    const char* const q = file_mapping::bytes_at(start + at, n, end);
+    std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
+    const std::uint64_t step = k == window ? window_step : red.pow10(n);
+    if (failed_checks < 2) {
+      if (const std::optional<std::uint64_t> w = digits(q, k)) {
+        into = red.reduce(red.multiply(into, step) + *w);
+        failed_checks = 0;
+        continue;
+      }
+      ++failed_checks;
+    }
+    if (failed_value_checks < 2) {
+      if (const std::optional<std::uint64_t> w = values(q, k)) {
+        into = red.reduce(red.multiply(into, step) + *w);
+        failed_value_checks = 0;
+        continue;
+      }
+      ++failed_value_checks;
+    }
+    const std::size_t first = find_negative(q, n);
+    if (first == n) {
+      into = red.reduce(red.multiply(into, step) + value(q, n));
+      failed_value_checks = 0;
+      continue;
+    }
+    const std::size_t last = n - 1 - count_trailing_nonnegative(q, n);
+    if (v.walk_from == part_values::none) {
+      const std::size_t lead = first - (first < before ? first : before);
+      v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
+      v.walk_from = at + lead;
+    }
+    const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
+    v.walk_to = at + on;
+    v.tail = value(q + on, n - on);
+  }
+  file_mapping::release(start, (to - from) * unit);
+  return v;
+}
+
+// The part_values of units [0, units), unit i at p + i unit, split into parts as
+// reduce_in_parts splits (part i is units [part_begin(units, parts, i), part_begin(units,
+// parts, i + 1))), each on a worker; returns the number of parts.
+template <class Digits, class Values, class Value>
+std::size_t values_in_parts(const char* p, std::size_t units, std::size_t unit, const reducer& red,
+                            const Digits& digits, const Values& values, const Value& value,
+                            std::size_t before, std::size_t after,
+                            std::array<part_values, most_parts>& out) noexcept {
+  const std::size_t parts = split_parts(std::uint64_t{units} * unit);
+  if (parts == 1) {
+    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after);
+    return 1;
+  }
+  auto one_part = [&](std::size_t i) noexcept {
+    out[i] = values_of_part(p, part_begin(units, parts, i), part_begin(units, parts, i + 1), unit,
+                            red, digits, values, value, before, after);
+  };
+  run_parallel(parts, one_part);
+  return parts;
+}
+
+}  // namespace remtools
