@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got.modulus() != want.modulus) std::abort();
   // The packed form against the plain loops over the bytes; on digits alone, the two methods
   // must agree.
-  const std::int32_t left = leftrem::fold_packed(got.packed(), got.modulus());
-  const std::int32_t right = rightrem::weigh_packed(got.packed(), got.modulus());
+  const std::int32_t left = leftrem::fold_packed(*got.packed(), got.modulus());
+  const std::int32_t right = rightrem::weigh_packed(*got.packed(), got.modulus());
   if (left != leftrem::fold_bytes({number.data(), number.size()}, got.modulus())) std::abort();
   if (right != rightrem::weigh_bytes({number.data(), number.size()}, got.modulus())) std::abort();
   if (remtools::find_nondigit_swar(number.data(), number.size()) == number.size() &&

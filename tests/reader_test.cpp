@@ -155,13 +155,13 @@ TEST(Reader, NumberEndingAtEveryBufferBoundary) {
         piece_source src(digits + "\n-2147483648 trailing", piece);
         remtools::input in;
         ASSERT_FALSE(in.read(src).has_value());
-        ASSERT_FALSE(in.is_mapped());
+        ASSERT_EQ(in.mapped(), nullptr);
         EXPECT_EQ(testing_support::number_bytes(in), digits);
         EXPECT_EQ(in.modulus(), INT32_MIN);
         for (const std::int32_t b : {INT32_MIN, 7}) {
-          EXPECT_EQ(leftrem::fold_packed(in.packed(), b),
+          EXPECT_EQ(leftrem::fold_packed(*in.packed(), b),
                     leftrem::fold_bytes({digits.data(), digits.size()}, b));
-          EXPECT_EQ(rightrem::weigh_packed(in.packed(), b),
+          EXPECT_EQ(rightrem::weigh_packed(*in.packed(), b),
                     rightrem::weigh_bytes({digits.data(), digits.size()}, b));
         }
       }
@@ -256,7 +256,7 @@ std::string way_name(way w) {
 TEST_F(MappedFile, ReadsTheSameAndStopsAfterTheModulus) {
   const std::string digits(3 << 20, '4');
   ASSERT_FALSE(read_file({"  ", digits, " 7\nrest"}).has_value());
-  ASSERT_EQ(in_.is_mapped(), maps_files());
+  ASSERT_EQ(in_.mapped() != nullptr, maps_files());
   EXPECT_EQ(testing_support::number_bytes(in_), digits);
   EXPECT_EQ(in_.modulus(), 7);
   // Just after the modulus: the newline that ended it is left for the next reader.
@@ -279,7 +279,7 @@ TEST_F(MappedFile, DigitRunsAtBothEnds) {
     remtools::handle_source src(fd());
     remtools::input in;
     ASSERT_FALSE(in.read(src).has_value());
-    ASSERT_TRUE(in.is_mapped());
+    ASSERT_NE(in.mapped(), nullptr);
     const auto [leading, trailing] = testing_support::mapped_runs(in);
     EXPECT_EQ(leading, r.leading);
     EXPECT_EQ(trailing, r.trailing);
@@ -411,7 +411,7 @@ TEST_F(MappedFile, ScanSplitOverThreads) {
       remtools::handle_source src(fd());
       remtools::input in;
       ASSERT_FALSE(in.read(src).has_value());
-      ASSERT_TRUE(in.is_mapped());
+      ASSERT_NE(in.mapped(), nullptr);
       const auto want = remtools::digit_string::classify({number.data(), number.size()});
       EXPECT_EQ(testing_support::number_bytes(in), number);
       const auto [leading, trailing] = testing_support::mapped_runs(in);
@@ -438,19 +438,25 @@ const remtools::input::method counted_methods[] = {
 
 // One read's outcome: its failure, or its remainder and where it left the input.
 struct outcome {
-  std::optional<failure> f;
-  std::int32_t r = -1;
+  remtools::run_outcome run;
   std::size_t position = 0;
 };
 
 void expect_same_outcome(const outcome& one, const outcome& two) {
-  ASSERT_EQ(one.f.has_value(), two.f.has_value());
-  if (one.f) {
-    EXPECT_EQ(remtools::describe(*one.f), remtools::describe(*two.f));
+  ASSERT_EQ(one.run.ok(), two.run.ok());
+  if (!one.run.ok()) {
+    EXPECT_EQ(remtools::describe(*one.run.failed()), remtools::describe(*two.run.failed()));
   } else {
-    EXPECT_EQ(one.r, two.r);
+    EXPECT_EQ(one.run.value(), two.run.value());
     EXPECT_EQ(one.position, two.position);
   }
+}
+
+// The outcome of read(src), then run(m), the two passes of a mapped file.
+remtools::run_outcome read_then_run(remtools::input& in, remtools::byte_source& src,
+                                    const remtools::input::method& m) {
+  if (const std::optional<failure> f = in.read(src)) return *f;
+  return in.run(m);
 }
 
 // A file of the number, the modulus and whitespace is read in one pass, any other in two: the
@@ -486,21 +492,18 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
         write_file(std::string(offset, '5') + content, offset);
         remtools::handle_source two_src(fd());
         remtools::input two;
-        std::int32_t two_r = -1;
-        std::optional<failure> two_f = two.read(two_src);
-        if (!two_f) two_f = two.run(method, two_r);
+        const remtools::run_outcome two_run = read_then_run(two, two_src, method);
         const std::size_t two_position = position();
 
         ASSERT_TRUE(file_.seek(offset));
         remtools::handle_source one_src(fd());
         remtools::input one;
-        std::int32_t one_r = -1;
         second_passes = 0;
-        const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
+        const remtools::run_outcome one_run = one.read_and_run(one_src, method);
         if (maps_files()) {
           EXPECT_EQ(second_passes != 0, sh.two_passes);
         }
-        expect_same_outcome({one_f, one_r, position()}, {two_f, two_r, two_position});
+        expect_same_outcome({one_run, position()}, {two_run, two_position});
       }
     }
   }
@@ -550,12 +553,11 @@ TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
           ASSERT_TRUE(file_.seek(0));
           remtools::handle_source src(fd());
           remtools::input in;
-          std::int32_t r = 0;
           second_passes = 0;
-          const std::optional<failure> f = in.read_and_run(src, counted_methods[k], r);
-          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
+          const remtools::run_outcome o = in.read_and_run(src, counted_methods[k]);
+          ASSERT_TRUE(o.ok()) << remtools::describe(*o.failed());
           EXPECT_EQ(second_passes, 0);
-          EXPECT_EQ(r, plain_loops[k]({number.data(), number.size()}, b));
+          EXPECT_EQ(o.value(), plain_loops[k]({number.data(), number.size()}, b));
         }
       }
     }
@@ -581,12 +583,11 @@ TEST_F(MappedFile, CopiedWayLeavesOtherBytesInPlace) {
   remtools::file_mapping::force_way(way::copied);
   remtools::handle_source src(fd());
   remtools::input in;
-  std::int32_t r = -1;
-  const auto f =
-      in.read_and_run(src, {leftrem::fold_remainder, leftrem::fold_packed, bytes_elsewhere}, r);
+  const remtools::run_outcome o =
+      in.read_and_run(src, {leftrem::fold_remainder, leftrem::fold_packed, bytes_elsewhere});
   remtools::file_mapping::force_way(way::by_cost);
-  ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
-  EXPECT_EQ(r, leftrem::fold_bytes({digits.data(), digits.size()}, 7));
+  ASSERT_TRUE(o.ok()) << remtools::describe(*o.failed());
+  EXPECT_EQ(o.value(), leftrem::fold_bytes({digits.data(), digits.size()}, 7));
 }
 
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
@@ -610,11 +611,10 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
         remtools::input in;
         ASSERT_FALSE(in.read(src).has_value());
         ASSERT_TRUE(file_.truncate(cut));
-        std::int32_t r = 0;
-        const auto f = in.run(method, r);
-        ASSERT_TRUE(f.has_value());
-        EXPECT_EQ(f->what, fault::cannot_read);
-        EXPECT_EQ(f->error_number, EIO);
+        const remtools::run_outcome o = in.run(method);
+        ASSERT_FALSE(o.ok());
+        EXPECT_EQ(o.failed()->what, fault::cannot_read);
+        EXPECT_EQ(o.failed()->error_number, EIO);
       }
     }
   }
@@ -678,22 +678,24 @@ TEST_F(MappedFile, CutShortOnceMapped) {
             remtools::handle_source src(fd());
             remtools::input in;
             ASSERT_FALSE(in.read(src).has_value());
-            ASSERT_FALSE(in.run(method, want_r).has_value());
+            const remtools::run_outcome want = in.run(method);
+            ASSERT_TRUE(want.ok());
+            want_r = want.value();
             want_position = position();
           }
           write_file(content);
           auto cut_file = [&] { ASSERT_TRUE(file_.truncate(cut.at)); };
           changed_once_mapped<decltype(cut_file)> src(fd(), cut_file);
           remtools::input in;
-          std::int32_t r = -1;
-          const auto f = in.read_and_run(src, method, r);
+          const remtools::run_outcome o = in.read_and_run(src, method);
           if (cut.answers) {
-            ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
-            EXPECT_EQ(r, want_r);
+            ASSERT_TRUE(o.ok()) << remtools::describe(*o.failed());
+            EXPECT_EQ(o.value(), want_r);
             EXPECT_EQ(position(), want_position);
           } else {
-            ASSERT_TRUE(f.has_value());
-            EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+            ASSERT_FALSE(o.ok());
+            EXPECT_EQ(remtools::describe(*o.failed()),
+                      remtools::describe({fault::cannot_read, EIO}));
           }
         }
       }
@@ -741,17 +743,16 @@ TEST_F(MappedFile, CutShortAsTheOnePassLoopStarts) {
         cut_to = cut;
         remtools::handle_source src(fd());
         remtools::input in;
-        std::int32_t r = -1;
-        const auto f = in.read_and_run(src, method, r);
+        const remtools::run_outcome o = in.read_and_run(src, method);
         EXPECT_EQ(file_to_cut.load(), nullptr);
         file_to_cut = nullptr;
         if (cut == n + 2) {
-          ASSERT_FALSE(f.has_value()) << remtools::describe(*f);
-          EXPECT_EQ(r, want);
+          ASSERT_TRUE(o.ok()) << remtools::describe(*o.failed());
+          EXPECT_EQ(o.value(), want);
           EXPECT_EQ(position(), n + 2);
         } else {
-          ASSERT_TRUE(f.has_value());
-          EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, EIO}));
+          ASSERT_FALSE(o.ok());
+          EXPECT_EQ(remtools::describe(*o.failed()), remtools::describe({fault::cannot_read, EIO}));
         }
       }
     }
@@ -777,17 +778,14 @@ TEST_F(MappedFile, GrownOnceMapped) {
       write_file(digits + " 7");
       changed_once_mapped<decltype(grow)> two_src(fd(), grow);
       remtools::input two;
-      std::int32_t two_r = -1;
-      std::optional<failure> two_f = two.read(two_src);
-      if (!two_f) two_f = two.run(method, two_r);
+      const remtools::run_outcome two_run = read_then_run(two, two_src, method);
       const std::size_t two_position = position();
 
       write_file(digits + " 7");
       changed_once_mapped<decltype(grow)> one_src(fd(), grow);
       remtools::input one;
-      std::int32_t one_r = -1;
-      const std::optional<failure> one_f = one.read_and_run(one_src, method, one_r);
-      expect_same_outcome({one_f, one_r, position()}, {two_f, two_r, two_position});
+      const remtools::run_outcome one_run = one.read_and_run(one_src, method);
+      expect_same_outcome({one_run, position()}, {two_run, two_position});
     }
   }
 }
@@ -839,12 +837,11 @@ TEST_F(MappedFile, CopiesThatFail) {
       descriptor_to_break = fd();
       remtools::handle_source src(fd());
       remtools::input in;
-      std::int32_t r = -1;
-      const auto f = in.read_and_run(src, method, r);
+      const remtools::run_outcome o = in.read_and_run(src, method);
       ASSERT_GE(::dup2(saved, fd()), 0);
       ::close(saved);
-      ASSERT_TRUE(f.has_value());
-      EXPECT_EQ(remtools::describe(*f), remtools::describe({fault::cannot_read, ESPIPE}));
+      ASSERT_FALSE(o.ok());
+      EXPECT_EQ(remtools::describe(*o.failed()), remtools::describe({fault::cannot_read, ESPIPE}));
       // Nothing is left behind: reads of other numbers as long, each within one window, give
       // their own results.
       for (const char first : {'1', '2'}) {
@@ -853,9 +850,12 @@ TEST_F(MappedFile, CopiesThatFail) {
         write_file(number + " 7\n");
         remtools::handle_source again(fd());
         remtools::input next;
-        ASSERT_FALSE(next.read_and_run(again, counted_methods[&method - methods], r).has_value());
-        EXPECT_EQ(r, &method == methods ? leftrem::fold_bytes({number.data(), number.size()}, 7)
-                                        : rightrem::weigh_bytes({number.data(), number.size()}, 7));
+        const remtools::run_outcome r =
+            next.read_and_run(again, counted_methods[&method - methods]);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value(), &method == methods
+                                 ? leftrem::fold_bytes({number.data(), number.size()}, 7)
+                                 : rightrem::weigh_bytes({number.data(), number.size()}, 7));
       }
     }
   }
@@ -873,15 +873,14 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
   remtools::handle_source src(fd());
   remtools::input in;
   ASSERT_FALSE(in.read(src).has_value());
-  ASSERT_TRUE(in.is_mapped());
+  ASSERT_NE(in.mapped(), nullptr);
   const remtools::input::method method = {send_sigbus_into_the_number, not_packed, nullptr};
   // The child starts afresh: a fork of this process, which may run the workers' threads, can
   // hang (under qemu-user it does).
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::int32_t r = 0;
-        in.run(method, r);
+        in.run(method);
         std::exit(0);
       },
       [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
@@ -913,9 +912,9 @@ TEST(Reader, PackedBehindTheReader) {
           EXPECT_EQ(in.modulus(), INT32_MIN);
           ASSERT_EQ(testing_support::number_bytes(in), number);
           for (const std::int32_t b : {INT32_MIN, 7}) {
-            EXPECT_EQ(leftrem::fold_packed(in.packed(), b),
+            EXPECT_EQ(leftrem::fold_packed(*in.packed(), b),
                       leftrem::fold_bytes({number.data(), number.size()}, b));
-            EXPECT_EQ(rightrem::weigh_packed(in.packed(), b),
+            EXPECT_EQ(rightrem::weigh_packed(*in.packed(), b),
                       rightrem::weigh_bytes({number.data(), number.size()}, b));
           }
         }

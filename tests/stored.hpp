@@ -32,12 +32,12 @@ inline std::string bytes_of(const remtools::packed_number& a) {
 // The number that `in` has read, as its bytes, whichever form it is kept in; a mapped number
 // whose file was cut short gives none.
 inline std::string number_bytes(const remtools::input& in) {
-  if (!in.is_mapped()) return bytes_of(in.packed());
+  if (const remtools::packed_number* packed = in.packed()) return bytes_of(*packed);
   std::string s;
   auto copy = [&](const remtools::digit_string& a) noexcept {
     s.assign(a.bytes().data(), a.size());
   };
-  if (in.over_mapped_number(copy)) return {};
+  if (in.mapped()->over_number(copy)) return {};
   return s;
 }
 
@@ -47,7 +47,7 @@ inline std::pair<std::size_t, std::size_t> mapped_runs(const remtools::input& in
   auto count = [&](const remtools::digit_string& a) noexcept {
     runs = {a.leading_digits(), a.trailing_digits()};
   };
-  in.over_mapped_number(count);
+  if (const remtools::mapped_number* mapped = in.mapped()) mapped->over_number(count);
   return runs;
 }
 

@@ -8,9 +8,9 @@ namespace remtools {
 int run_program(std::string_view prog, const input::method& method) noexcept {
   handle_source source(standard_input());
   input in;
-  std::int32_t r = 0;
-  if (const auto f = in.read_and_run(source, method, r)) return report(prog, *f);
-  if (const auto f = write_result_line(standard_output(), r)) return report(prog, *f);
+  const run_outcome r = in.read_and_run(source, method);
+  if (const failure* f = r.failed()) return report(prog, *f);
+  if (const auto f = write_result_line(standard_output(), r.value())) return report(prog, *f);
   return 0;
 }
 
