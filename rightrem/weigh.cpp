@@ -181,10 +181,11 @@ constexpr std::size_t least_stretch = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
 constexpr std::size_t settle_step = 64;
 
-// weigh_bytes, bit for bit, from the weight t <= m (t = m only for m = 1), with fewer divisions.
-// The weight of the byte k places before the last is t 10^k mod m, reduce(t * power[k]) < 2^62
-// from a table of 10^k mod m for k <= 64, so that no weight waits for another: each 64 bytes
-// from the end start from t 10^64 mod m, and the weight after the bytes comes the same way.
+// weigh_bytes, bit for bit, from the weight t <= m (t = m only for m = 1, where every remainder
+// is 0 whatever the weights), with fewer divisions. The weight of the byte k places before the
+// last is t 10^k mod m, reduce(t * power[k]), the product below 2^62, from a table of 10^k mod m
+// for k <= 64, so that no weight waits for another: each 64 bytes from the end start from
+// t 10^64 mod m, and the weight after the bytes comes the same way.
 //
 // While the remainder x is non-negative, every byte of value 0 ... 79 keeps it so and adds
 // modularly: the run of such bytes that ends the next eight, at most eight of them, of the value
