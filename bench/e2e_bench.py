@@ -64,6 +64,7 @@ KINDS = {
     "x-end": "'x' 10 bytes before the end",
     "minus": "'-' first",
     "tenth": "one byte in ten a letter",
+    "dot-tenth": "one byte in ten a '.'",
     "letters": "all letters",
     "nonl": "digits, no final newline",
 }
@@ -89,6 +90,9 @@ def number_block(kind, digits):
     if kind == "tenth":
         for i in range(9, n, 10):
             block[i] = rng.choice(b"abcdefghijklmnopqrstuvwxyz")
+    if kind == "dot-tenth":
+        for i in range(9, n, 10):
+            block[i] = ord(".")
     return bytes(block)
 
 

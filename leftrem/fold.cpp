@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/reducer.hpp"
@@ -198,6 +199,155 @@ struct chain_folder {
   std::uint64_t offset = 0;
 };
 
+// fold_bytes, bit for bit, with fewer divisions. Write the remainder x in (-m, m) as q - m s,
+// with q = x mod m in [0, m) and s = 1 where x < 0, else 0. Every step keeps x congruent to the
+// number so far, so q follows the modular fold alone; the truncated remainder takes the sign of
+// its dividend 10 x + v, or is 0: s' = [10 x + v < 0] & [q' != 0]. With v in [-176, 79], the
+// sign can change at a byte only from x in [-7, 17], or where q' is 0.
+//
+// For m >= 2^20 (`sparse_`), eight bytes a step. With u = v + 176 in [0, 255] for every byte and
+// U_j the value of the first j u's in base 10, below 255 * 11111111 < 2^32, the q after j bytes
+// is Q_j = (q 10^j + U_j - 176 (10^j - 1) / 9) mod m, taken as
+// reduce(q * power[j] + U_j + offset[j]) < 2^62 + 2^32 + 2^31, from the step's q alone. A step
+// from x outside [-7, 17] first takes only Q_4 and Q_8 (far_step). If some Q_j, 1 <= j <= 4, is
+// congruent to a z in [-7, 17], then Q_4 is congruent to z 10^(4 - j) plus the value of the
+// bytes j ... 3, which lies in [-7000 - 176 * 111, 17000 + 79 * 111] = [-26536, 25769]; so Q_4
+// is at most 25769 or at least m - 26536, and the same holds for Q_8 and the Q_j, 5 <= j <= 8.
+// Where neither is, the sign stays as it is over the eight bytes, and x becomes Q_8 - m s.
+// Otherwise all eight Q_j are taken (step): for byte j, with d = 10 Q_j + v (-176 <= d < 2^35)
+// and x_j = Q_j - m s_j, the dividend is d - 10 m s_j, so s_(j+1) is a_j | (s_j & b_j), with
+// a_j = [d < 0] & [Q_(j+1) != 0] and b_j = [d < 10 m] & [Q_(j+1) != 0]. As a_j implies b_j,
+// that is the carry out of bit j of A + B + s_0, A and B the bitmasks of the a's and b's: s_8
+// is bit 8 of that sum.
+//
+// For a smaller modulus, where at most one byte in dense_share is of negative value: while x is
+// non-negative, every byte of value 0 ... 79 keeps it so and folds modularly, so the run of such
+// bytes that starts the next eight, L <= 8 of them, of the value V < 79 * 11111111 < 2^30 in
+// base 10, goes as x = reduce(x * (10^L mod m) + V) < 2^62 + 2^30. Every other byte goes alone,
+// as the plain loop takes it: the dividend, from -(10 (m - 1) + 176) to 10 (m - 1) + 79, by one
+// division, which here costs less than the multiplications of a reduction of a signed
+// dividend; so do the last n % 8 bytes. Where more bytes are of negative value, the runs are
+// too short to pay for the look at them, and the plain loop takes all the bytes.
+class byte_walker {
+ public:
+  byte_walker(std::int32_t b, const reducer& red) noexcept
+      : b_(b), red_(red), sparse_(red.modulus() >= least_sparse_modulus) {
+    std::uint64_t repunit = 0;
+    for (unsigned j = 1; j <= 8; ++j) {
+      repunit = repunit * 10 + 1;
+      power_[j] = red.pow10(j);
+      offset_[j] = red.reduce(red.modulus() - red.reduce(176 * repunit));
+    }
+  }
+
+  std::int32_t operator()(std::span<const char> a, std::int32_t r) const noexcept {
+    const auto m = static_cast<std::int64_t>(red_.modulus());
+    const char* p = a.data();
+    const std::size_t n = a.size();
+    std::int64_t x = r;
+    std::size_t i = 0;
+    if (sparse_) {
+      for (; n - i >= 8; i += 8) {
+        if (!far_step(p + i, x)) x = step(p + i, x);
+      }
+    } else if (dense(a)) {
+      return fold_bytes(a, b_, r);
+    } else {
+      while (n - i >= 8) {
+        if (x >= 0) {
+          const std::uint64_t word = remtools::load_eight_bytes(p + i);
+          const std::uint64_t others = remtools::negative_value_bytes(word);
+          const std::size_t run =
+              others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+          if (run != 0) {
+            const std::uint64_t digits =
+                run == 8 ? word : word << (64 - 8 * run) | zeros >> (8 * run);
+            x = static_cast<std::int64_t>(
+                red_.reduce(static_cast<std::uint64_t>(x) * power_[run] +
+                            remtools::parse_eight_values_unrolled(digits)));
+            i += run;
+            continue;
+          }
+        }
+        x = (10 * x + remtools::digit_value(p[i])) % m;
+        ++i;
+      }
+    }
+    for (; i < n; ++i)
+      x = (10 * x + remtools::digit_value(p[i])) % m;
+    return static_cast<std::int32_t>(x);
+  }
+
+ private:
+  static constexpr std::uint64_t least_sparse_modulus = std::uint64_t{1} << 20;
+  static constexpr std::size_t dense_share = 6;
+  static constexpr std::uint64_t zeros = 0x3030303030303030;  // eight '0'
+
+  // More than one byte in dense_share of negative value.
+  static bool dense(std::span<const char> a) noexcept {
+    std::size_t negative = 0;
+    for (std::size_t j = 0; j + 8 <= a.size(); j += 8)
+      negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(a.data() + j));
+    return negative * dense_share > a.size();
+  }
+  static constexpr std::uint64_t near_above = 25769;  // Q_4 or Q_8 at most this, from above 0
+  static constexpr std::uint64_t near_below = 26536;  // or at least m less this
+
+  // The step from x over the eight bytes at p by Q_4 and Q_8 alone; false, x untouched, where
+  // the sign might change.
+  bool far_step(const char* p, std::int64_t& x) const noexcept {
+    if (x >= -7 && x <= 17) return false;
+    const auto m = static_cast<std::int64_t>(red_.modulus());
+    // The u's, the first byte lowest: pairs u_i 10 + u_(i+1) below 2805 in 16-bit lanes, then
+    // quadruples below 283305 in 32-bit lanes.
+    const std::uint64_t w = remtools::load_eight_bytes(p) ^ 0x8080808080808080;
+    const std::uint64_t pairs = (w & 0x00FF00FF00FF00FF) * 10 + (w >> 8 & 0x00FF00FF00FF00FF);
+    const std::uint64_t quads =
+        (pairs & 0x0000FFFF0000FFFF) * 100 + (pairs >> 16 & 0x0000FFFF0000FFFF);
+    const std::uint64_t u4 = quads & 0xFFFFFFFF;
+    const std::uint64_t u8 = u4 * 10000 + (quads >> 32);
+    const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
+    const std::uint64_t q4 = red_.reduce(q * power_[4] + u4 + offset_[4]);
+    const std::uint64_t q8 = red_.reduce(q * power_[8] + u8 + offset_[8]);
+    const auto top = static_cast<std::uint64_t>(m) - near_below;
+    if (q4 <= near_above || q4 >= top || q8 <= near_above || q8 >= top) return false;
+    x = static_cast<std::int64_t>(q8) - (x < 0 ? m : 0);
+    return true;
+  }
+
+  // The step from x over the eight bytes at p by all eight Q_j.
+  std::int64_t step(const char* p, std::int64_t x) const noexcept {
+    const auto m = static_cast<std::int64_t>(red_.modulus());
+    const auto s = static_cast<unsigned>(x < 0);
+    const auto q = static_cast<std::uint64_t>(x + (s != 0 ? m : 0));
+    std::uint64_t at[9];
+    int v[8];
+    at[0] = q;
+    std::uint64_t u = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      v[j] = remtools::digit_value(p[j]);
+      u = u * 10 + static_cast<std::uint64_t>(v[j] + 176);
+      at[j + 1] = red_.reduce(q * power_[j + 1] + u + offset_[j + 1]);
+    }
+    unsigned below_zero = 0;  // the a's
+    unsigned below_top = 0;   // the b's
+    for (unsigned j = 0; j < 8; ++j) {
+      const std::int64_t d = 10 * static_cast<std::int64_t>(at[j]) + v[j];
+      const auto nonzero = static_cast<unsigned>(at[j + 1] != 0);
+      below_zero |= (static_cast<unsigned>(d < 0) & nonzero) << j;
+      below_top |= (static_cast<unsigned>(d < 10 * m) & nonzero) << j;
+    }
+    const unsigned negative = (below_zero + below_top + s) >> 8;
+    return static_cast<std::int64_t>(at[8]) - (negative != 0 ? m : 0);
+  }
+
+  std::int32_t b_;
+  reducer red_;
+  bool sparse_;
+  std::uint64_t power_[9] = {};   // 10^j mod m
+  std::uint64_t offset_[9] = {};  // -176 (10^j - 1) / 9 mod m
+};
+
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
 constexpr std::size_t value_window = 16384;
@@ -212,7 +362,11 @@ struct group_folder {
   static constexpr std::size_t groups_per_block = block_digits / group;
 
   group_folder(const char* digits, std::int32_t b, remtools::kernel k) noexcept
-      : p(digits), red(remtools::magnitude(b)), kernel(kernels_for(k)), by_chains(red) {}
+      : p(digits),
+        red(remtools::magnitude(b)),
+        kernel(kernels_for(k)),
+        by_chains(red),
+        walk(b, red) {}
 
   std::uint64_t operator()(std::size_t from, std::size_t to) const noexcept {
     return *fold(from, to, false);
@@ -270,6 +424,7 @@ struct group_folder {
   reducer red;
   kernels kernel;
   chain_folder by_chains;
+  byte_walker walk;
 };
 
 // fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
@@ -318,8 +473,9 @@ std::size_t fold_negative_digits(std::span<const char> a, std::size_t i, std::in
 
 // fold_bytes(a.subspan(i), b, r). Only a byte of negative value can turn the remainder
 // negative: while it is non-negative, the stretches between such bytes go through
-// fold_stretch, and from each such byte on the plain loop runs until the remainder is
-// non-negative again, or for a modulus above 10^7 fold_negative_digits over its digits.
+// fold_stretch unless shorter than least_stretch, and the bytes from each such byte on, with a
+// short stretch before it, through byte_walker until the remainder is non-negative again, or for
+// a modulus above 10^7 through fold_negative_digits over its digits.
 std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r,
                        const group_folder& fold) noexcept {
   const char* p = a.data();
@@ -328,18 +484,20 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
   const std::uint64_t step = fold.red.pow10(8);
   while (i < n) {
     if (r >= 0) {
+      // A short stretch goes with the bytes after it.
       const std::size_t j = i + remtools::find_negative(p + i, n - i);
-      r = j - i < least_stretch ? fold_bytes(a.subspan(i, j - i), b, r)
-                                : fold_stretch(p + i, j - i, b, r, fold);
-      i = j;
-      if (i == n) break;
+      if (j - i >= least_stretch) {
+        r = fold_stretch(p + i, j - i, b, r, fold);
+        i = j;
+        if (i == n) break;
+      }
     } else if (large) {
       const std::size_t from = i;
       i = fold_negative_digits(a, i, b, r, fold.red, step);
       if (i != from) continue;
     }
     const std::size_t c = std::min(settle_step, n - i);
-    r = fold_bytes(a.subspan(i, c), b, r);
+    r = fold.walk(a.subspan(i, c), r);
     i += c;
   }
   return r;

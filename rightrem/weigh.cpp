@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/mul_high.hpp"
@@ -180,6 +181,88 @@ constexpr std::size_t least_stretch = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
 constexpr std::size_t settle_step = 64;
 
+// weigh_bytes, bit for bit, from the weight t <= m (t = m only for m = 1, where every remainder
+// is 0 whatever the weights), with fewer divisions. The weight of the byte k places before the
+// last is t 10^k mod m, reduce(t * power[k]), the product below 2^62, from a table of 10^k mod m
+// for k <= 64, so that no weight waits for another: each 64 bytes from the end start from
+// t 10^64 mod m, and the weight after the bytes comes the same way.
+//
+// While the remainder x is non-negative, every byte of value 0 ... 79 keeps it so and adds
+// modularly: the run of such bytes that ends the next eight, at most eight of them, of the value
+// V < 79 * 11111111 < 2^30 in base 10, goes as x = reduce(x + w V) < 2^62, w the weight of its
+// last byte. Every other byte goes alone, as the plain loop takes it, with its weight from the
+// table: the dividend, below 177 m in magnitude, by one division (which here takes less than
+// the multiplications of a reduction of a signed dividend). Where more than one byte in
+// `dense_share` is of negative value, the runs are too short to pay for the look at them, and
+// the plain loop takes the bytes.
+class byte_walker {
+ public:
+  byte_walker(std::int32_t b, const reducer& red) noexcept : b_(b), red_(red) {
+    for (std::size_t k = 0; k <= table; ++k)
+      power_[k] = red.pow10(k);
+  }
+
+  // The remainder after the bytes of `a`, from r; t becomes the weight after them.
+  std::int32_t operator()(std::span<const char> a, std::int32_t r, std::int32_t& t) const noexcept {
+    const char* p = a.data();
+    std::size_t i = a.size();
+    std::size_t negative = 0;
+    for (std::size_t j = 0; j + 8 <= i; j += 8)
+      negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(p + j));
+    if (i == 0) return r;
+    if (negative * dense_share > i) {
+      r = weigh_bytes(a, b_, r, t);
+      t = static_cast<std::int32_t>(
+          red_.multiply(static_cast<std::uint64_t>(t), red_.pow10(a.size())));
+      return r;
+    }
+    const auto m = static_cast<std::int64_t>(red_.modulus());
+    std::int64_t x = r;
+    auto base = static_cast<std::uint64_t>(t);  // the weight of the byte `k` places after i - 1
+    std::size_t k = 0;
+    while (i != 0) {
+      if (k >= table) {
+        base = red_.reduce(base * power_[table]);
+        k -= table;
+      }
+      const std::uint64_t w = red_.reduce(base * power_[k]);
+      if (x >= 0 && i >= 8) {
+        const std::uint64_t word = remtools::load_eight_bytes(p + i - 8);
+        const std::uint64_t others = remtools::negative_value_bytes(word);
+        const std::size_t run =
+            others == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(others)) / 8;
+        if (run != 0) {
+          const std::uint64_t keep = ~std::uint64_t{0} << (64 - 8 * run);
+          const std::uint64_t digits = (word & keep) | (zeros & ~keep);
+          x = static_cast<std::int64_t>(red_.reduce(
+              static_cast<std::uint64_t>(x) + w * remtools::parse_eight_values_unrolled(digits)));
+          i -= run;
+          k += run;
+          continue;
+        }
+      }
+      x = (remtools::digit_value(p[i - 1]) * static_cast<std::int64_t>(w) + x) % m;
+      --i;
+      ++k;
+    }
+    if (k >= table) {
+      base = red_.reduce(base * power_[table]);
+      k -= table;
+    }
+    t = static_cast<std::int32_t>(red_.reduce(base * power_[k]));
+    return static_cast<std::int32_t>(x);
+  }
+
+ private:
+  static constexpr std::size_t table = 64;
+  static constexpr std::size_t dense_share = 6;
+  static constexpr std::uint64_t zeros = 0x3030303030303030;  // eight '0'
+
+  std::int32_t b_;
+  reducer red_;
+  std::uint64_t power_[table + 1] = {};  // 10^k mod m
+};
+
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
 // chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
 // weighs t = 10^(512 k) mod m for the k-th block from the end.
@@ -187,7 +270,8 @@ struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
-        block_step(fill_weights(weights, chunks_per_block, chunk, red)) {
+        block_step(fill_weights(weights, chunks_per_block, chunk, red)),
+        walk(b, red) {
     fill_weights(window_weights, blocks_per_window, block, red);
   }
 
@@ -249,6 +333,7 @@ struct block_weigher {
   // window_weights[i] = 10^(512 (blocks_per_window - 1 - i)) mod m
   std::uint64_t window_weights[blocks_per_window];
   std::uint64_t two_to_32 = red.reduce(std::uint64_t{1} << 32);
+  byte_walker walk;
 };
 
 // The plain loop's weight after `digits` > 0 digits is 10^digits mod |b|; before any it is 1.
@@ -283,24 +368,26 @@ std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::in
 
 // weigh_bytes(a, b, r, t). The weight never goes negative, and only a byte of negative value
 // can turn the remainder negative: while it is non-negative, the stretches between such bytes go
-// through weigh_stretch, and from each such byte back the plain loop runs until the remainder is
-// non-negative again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
+// through weigh_stretch unless shorter than least_stretch, and the bytes from each such byte
+// back, with a short stretch after it, through byte_walker until the remainder is non-negative
+// again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
 std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r, std::int32_t t,
                         const block_weigher& w) noexcept {
   const char* p = a.data();
   std::size_t i = a.size();
   while (i != 0 && t != 0) {
     if (r >= 0) {
+      // A short stretch goes with the bytes before it.
       const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
-      r = i - j < least_stretch ? weigh_bytes(a.subspan(j, i - j), b, r, t)
-                                : weigh_stretch(p + j, i - j, b, r, t, w);
-      t = advance(t, i - j, w.red);
-      i = j;
-      if (i == 0) break;
+      if (i - j >= least_stretch) {
+        r = weigh_stretch(p + j, i - j, b, r, t, w);
+        t = advance(t, i - j, w.red);
+        i = j;
+        if (i == 0) break;
+      }
     }
     const std::size_t c = std::min(settle_step, i);
-    r = weigh_bytes(a.subspan(i - c, c), b, r, t);
-    t = advance(t, c, w.red);
+    r = w.walk(a.subspan(i - c, c), r, t);
     i -= c;
   }
   return r;

@@ -786,6 +786,103 @@ std::string digits_to_zero(const std::string& prefix, std::int32_t b, std::size_
   return x;
 }
 
+// Bytes of negative value close together, which the walks between them take eight bytes at a
+// time: every byte of negative value after leftrem's remainder was driven to each value from
+// which such a byte may turn its sign (0 ... 17) or a digit may (-7 ... -1), and rightrem's to
+// 0 ... 17, over the moduli at the bounds of each way (the powers of ten, 2^20 either side, 10^7
+// either side, the 32-bit ends); and the shares of such bytes either side of the one at which
+// the walks leave the bytes to the plain loops, at lengths around their eight bytes and the
+// 64 they take at a time.
+TEST(Kernels, DenseNegativeBytesNearZero) {
+  std::mt19937_64 rng(11);
+  const std::vector<std::int32_t> moduli = {
+      1,       2,        7,        -7,        10,        1048575,    1048576,     -1048577,
+      9999999, 10000000, 10000001, -10000001, 214748364, 2147483647, -2147483647, INT32_MIN};
+  const std::string negative_bytes = {'.', '-', '/', ')', '\0', '\x80', '\xff', '\xd0'};
+  for (const std::int32_t b : moduli) {
+    const std::uint32_t m = remtools::magnitude(b);
+    for (const std::size_t every : {2u, 5u, 6u, 7u, 10u}) {
+      for (const std::size_t n : {7u, 8u, 9u, 63u, 64u, 65u, 200u}) {
+        SCOPED_TRACE(std::to_string(b) + ", one in " + std::to_string(every) + ", length " +
+                     std::to_string(n));
+        std::string s =
+            testing_support::mixed_digits(rng, n, testing_support::other_kind::negative, every);
+        expect_consistent(s, b);
+        for (char& c : s) {
+          if (!remtools::is_digit(c)) c = '.';
+        }
+        expect_consistent(s, b);
+      }
+    }
+    // leftrem: digits that bring a non-negative remainder r to z, (z - r 10^10) mod m in ten
+    // digits; from a negative one, '-' then digits to 0 where the modulus takes that long.
+    auto steer = [&](std::string s, std::int64_t z) {
+      std::int32_t r = leftrem::fold_bytes({s.data(), s.size()}, b);
+      if (r < 0) {
+        s += testing_support::random_digits(rng, 3);
+        r = leftrem::fold_bytes({s.data(), s.size()}, b);
+        if (r < 0) s += digits_to_zero(s, b, 12);
+        r = leftrem::fold_bytes({s.data(), s.size()}, b);
+      }
+      EXPECT_GE(r, 0);
+      const std::uint64_t shifted = std::uint64_t(r) * testing_support::exact_pow10_mod(10, m) % m;
+      std::string d = std::to_string((std::uint64_t(z % m + m) + m - shifted) % m);
+      s += std::string(10 - d.size(), '0') + d;
+      return s;
+    };
+    for (std::int64_t z = -7; z <= 17; ++z) {
+      if (z >= 0 ? z >= std::int64_t{m} : -z >= std::int64_t{m}) continue;
+      for (const char c : negative_bytes) {
+        SCOPED_TRACE(std::to_string(b) + ", leftrem at " + std::to_string(z) + " before byte " +
+                     std::to_string(static_cast<unsigned char>(c)));
+        std::string s =
+            testing_support::mixed_digits(rng, 30, testing_support::other_kind::negative, 6);
+        // z < 0: to 0, then the byte of value z.
+        s = steer(s, z < 0 ? 0 : z);
+        if (z < 0) s += static_cast<char>('0' + z);
+        ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), z);
+        s += c;
+        s += testing_support::mixed_digits(rng, 40, testing_support::other_kind::negative, 9);
+        expect_consistent(s, b);
+      }
+    }
+    // rightrem, for m prime to 10: a tail of bytes, digits before it until the remainder is
+    // non-negative, then ten digits D that make it z: D = (z - r) / 10^k mod m, k the tail's
+    // length.
+    if (m % 2 == 0 || m % 5 == 0 || m == 1) continue;
+    for (std::int64_t z = 0; z <= 17 && z < std::int64_t{m}; ++z) {
+      for (const char c : negative_bytes) {
+        SCOPED_TRACE(std::to_string(b) + ", rightrem at " + std::to_string(z) + " before byte " +
+                     std::to_string(static_cast<unsigned char>(c)));
+        std::string t =
+            testing_support::mixed_digits(rng, 40, testing_support::other_kind::negative, 7);
+        while (rightrem::weigh_bytes({t.data(), t.size()}, b) < 0)
+          t.insert(t.begin(), static_cast<char>('1' + rng() % 9));
+        const auto r = static_cast<std::uint64_t>(rightrem::weigh_bytes({t.data(), t.size()}, b));
+        // The inverse of a unit mod m, by the extended Euclid.
+        const auto inverse = [&](std::uint64_t a) {
+          std::int64_t old_r = static_cast<std::int64_t>(a), cur_r = m, old_s = 1, cur_s = 0;
+          while (cur_r != 0) {
+            const std::int64_t q = old_r / cur_r;
+            std::tie(old_r, cur_r) = std::make_pair(cur_r, old_r - q * cur_r);
+            std::tie(old_s, cur_s) = std::make_pair(cur_s, old_s - q * cur_s);
+          }
+          return static_cast<std::uint64_t>((old_s % std::int64_t{m} + m) % m);
+        };
+        const std::uint64_t unit = testing_support::exact_pow10_mod(t.size(), m);
+        const std::uint64_t d = (std::uint64_t(z) + m - r) % m * inverse(unit) % m;
+        std::string ds = std::to_string(d);
+        std::string s = std::string(10 - ds.size(), '0') + ds + t;
+        ASSERT_EQ(rightrem::weigh_bytes({s.data(), s.size()}, b), z);
+        s.insert(s.begin(), c);
+        s.insert(0,
+                 testing_support::mixed_digits(rng, 40, testing_support::other_kind::negative, 9));
+        expect_consistent(s, b);
+      }
+    }
+  }
+}
+
 // After a leading '-' the remainder is negative, and for a large modulus it stays so until the
 // digits' fold reaches 0, which the plain loop must find wherever it happens: here the digits
 // after the sign are 3 * 10^L mod m, zero-padded to L digits, so that the fold reaches 0 after

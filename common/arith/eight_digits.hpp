@@ -53,4 +53,18 @@ constexpr std::uint32_t parse_eight_values_unrolled(std::uint64_t v) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
+// The high bit of each byte of v whose value is negative (a code below '0', or above 127 as a
+// signed byte), and no other bit: a byte above 127 has it already, and any other one keeps it,
+// with its high bit set, when taking '0' off leaves that bit set; no byte borrows from the next.
+constexpr std::uint64_t negative_value_bytes(std::uint64_t v) noexcept {
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
+  return (v & high_bits) | (~((v | high_bits) - 0x3030303030303030) & high_bits);
+}
+
+// How many bytes of v are of negative value: the flags of negative_value_bytes moved to the low
+// bit of each byte and summed into the top byte by the multiplication.
+constexpr unsigned count_negative_value_bytes(std::uint64_t v) noexcept {
+  return static_cast<unsigned>(((negative_value_bytes(v) >> 7) * 0x0101010101010101) >> 56);
+}
+
 }  // namespace remtools
