@@ -722,7 +722,9 @@ std::int32_t fold_stretches(std::span<const char> a, const stretch* s, std::size
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
 // last and 64 bytes on through fold_from. Nothing when `spaces_refused` and any of the bytes is
-// whitespace.
+// whitespace. The parts from the first with a byte of negative value on, which the search for a
+// negative remainder's zero may read again, keep their pages until the end, then released over
+// the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -741,13 +743,30 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
         fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
   };
   std::array<part_values, remtools::most_parts> parts_values;
-  const std::size_t parts = remtools::values_in_parts(a.data() + i, units, group, red, digits,
-                                                      values, value, 0, settle_step, parts_values);
+  const std::size_t parts = remtools::values_in_parts(
+      a.data() + i, units, group, red, digits, values, value, 0, settle_step, parts_values, true);
+  const auto part_at = [&](std::size_t j) noexcept {
+    return i + remtools::part_begin(units, parts, j) * group;
+  };
+  const auto release_kept = [&]() noexcept {
+    auto release = [&](std::size_t j) noexcept {
+      if (parts_values[j].kept)
+        remtools::file_mapping::release(a.data() + part_at(j), part_at(j + 1) - part_at(j));
+    };
+    const auto begin = parts_values.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(parts);
+    if (std::none_of(begin, end, [](const part_values& v) { return v.kept; })) return;
+    if (parts == 1) {
+      release(0);
+    } else {
+      remtools::run_parallel(parts, release);
+    }
+  };
   std::array<stretch, most_stretches> list;
   std::size_t count = 0;
   for (std::size_t j = 0; j < parts; ++j) {
-    const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
-    const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
+    const std::size_t s = part_at(j);
+    const std::size_t e = part_at(j + 1);
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
       list[count++] = {s, e, v.head, false};
@@ -763,6 +782,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     if (at.walked) {
       if (spaces_refused &&
           remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+        release_kept();
         return std::nullopt;
       }
       r = fold_from(a.first(at.to), at.from, b, r, fold);
@@ -775,6 +795,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     r = fold_stretches(a, list.data() + j, e - j, b, r, fold);
     j = e;
   }
+  release_kept();
   return r;
 }
 
