@@ -387,8 +387,10 @@ class zero_search {
   static constexpr std::size_t chains = 8;
   static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
   static constexpr std::size_t window = chains * sub_window;
-  // The same for the chains of search_words, where the kernel has them.
-  static constexpr std::size_t lane_stride = 4096;
+  // The same for the chains of search_words, where the kernel has them. Chains a multiple of
+  // 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
+  // 256 bytes more spreads them over the sets, whole blocks still.
+  static constexpr std::size_t lane_stride = 4096 + 256;
   static constexpr std::size_t lane_window = search_chains * lane_stride;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept

@@ -1211,10 +1211,10 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
          {first_seam / 2 + 1, last_seam + 101}},
         {{first_seam + 500, n - 1000}, {first_seam + 501}},
     };
-    // Letters in the last stretch of a window of 32 stretches and of 8, with 0 reached after
-    // them: the stretch that holds them goes by one chain.
+    // Letters in the last stretch of a window of 32 stretches (of 4352 bytes) and of 8 (of
+    // 8192), with 0 reached after them: the stretch that holds them goes by one chain.
     constexpr std::size_t windows_from = 65 + 4096;
-    for (const std::size_t last : {windows_from + 31 * 4096, windows_from + 7 * 8192}) {
+    for (const std::size_t last : {windows_from + 31 * 4352, windows_from + 7 * 8192}) {
       for (const std::int32_t b : {2147483647, 214748364}) {
         SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
                      ", letters at " + std::to_string(last));
