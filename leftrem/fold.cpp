@@ -181,15 +181,16 @@ struct chain_folder {
     offset = red.modulus() - red.reduce(std::uint64_t{1} << 31);
   }
 
-  // The value mod m of the blocks' chains.
+  // The value mod m of the blocks' chains. The terms, each below m, do not wait on each other,
+  // so that their reductions overlap; the 32 of them sum below 2^36.
   std::uint64_t combine(const std::int32_t* values) const noexcept {
-    std::uint64_t r = 0;
+    std::uint64_t sum = 0;
     for (std::size_t j = 0; j < chain_count; ++j) {
       const std::uint64_t c =
           static_cast<std::uint64_t>(std::int64_t{values[j]} + (std::int64_t{1} << 31)) + offset;
-      r = red.reduce(red.multiply(red.reduce(c), weight[j]) + r);
+      sum += red.multiply(red.reduce(c), weight[j]);
     }
-    return r;
+    return red.reduce(sum);
   }
 
   reducer red;
