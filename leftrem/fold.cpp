@@ -751,16 +751,20 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   const auto part_at = [&](std::size_t j) noexcept {
     return i + remtools::part_begin(units, parts, j) * group;
   };
+  // Page tables of a few MiB go faster on this thread than by waking the workers.
+  constexpr std::size_t release_alone = std::size_t{64} << 20;
   const auto release_kept = [&]() noexcept {
     auto release = [&](std::size_t j) noexcept {
       if (parts_values[j].kept)
         remtools::file_mapping::release(a.data() + part_at(j), part_at(j + 1) - part_at(j));
     };
-    const auto begin = parts_values.begin();
-    const auto end = begin + static_cast<std::ptrdiff_t>(parts);
-    if (std::none_of(begin, end, [](const part_values& v) { return v.kept; })) return;
-    if (parts == 1) {
-      release(0);
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < parts; ++j)
+      kept += parts_values[j].kept ? part_at(j + 1) - part_at(j) : 0;
+    if (kept == 0) return;
+    if (kept < release_alone) {
+      for (std::size_t j = 0; j < parts; ++j)
+        release(j);
     } else {
       remtools::run_parallel(parts, release);
     }
