@@ -67,13 +67,15 @@ static_assert(digit_window_bytes <= file_mapping::copy_window);
 // with a mapped file's bytes releases them (file_mapping::release), unless `negative_from` is
 // not null and at most `part` once the part is done: it is lowered to `part` where the part has
 // a byte of negative value, so that the parts from the first such one on keep their bytes for
-// a caller that reads them again, as far as the parts before have told by then.
+// a caller that reads them again, as far as the parts before have told by then. Where
+// `first_walk_only`, the part ends with the first window that has a byte of negative value: the
+// bytes from walk_to on are not read, `tail` is 0, and it releases nothing.
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
                            const Value& value, std::size_t before, std::size_t after,
-                           std::size_t part = 0,
-                           std::atomic<std::size_t>* negative_from = nullptr) noexcept {
+                           std::size_t part = 0, std::atomic<std::size_t>* negative_from = nullptr,
+                           bool first_walk_only = false) noexcept {
   const std::size_t window = digit_window_bytes / unit;
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   const char* const start = p + from * unit;
@@ -118,8 +120,10 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
     }
     const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
     v.walk_to = at + on;
+    if (first_walk_only) return v;
     v.tail = value(q + on, n - on);
   }
+  if (first_walk_only) return v;
   if (negative_from != nullptr) {
     if (v.walk_from != part_values::none) {
       std::size_t seen = negative_from->load(std::memory_order_relaxed);

@@ -722,6 +722,84 @@ std::int32_t fold_stretches(std::span<const char> a, const stretch* s, std::size
   return fold_negative_stretches<1>(a, s, n, b, r, fold);
 }
 
+// The search of zero_search from r < 0 over the n bytes at p, with the G that fold_stretches
+// picks for this modulus.
+template <unsigned G>
+stretch_end search_zero(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                        const group_folder& fold) noexcept {
+  const zero_search<G> search(fold, b);
+  const auto never = [] { return false; };
+  return search.run(p, n, static_cast<std::uint64_t>(std::int64_t{r} + fold.red.modulus()), never);
+}
+
+stretch_end search_zero_by_modulus(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                                   const group_folder& fold) noexcept {
+  const std::uint64_t m = fold.red.modulus();
+  if (m / 8 >= ten_to(7)) return search_zero<8>(p, n, b, r, fold);
+  if (m / 64 >= ten_to(3)) return search_zero<4>(p, n, b, r, fold);
+  if (m / 64 >= ten_to(1)) return search_zero<2>(p, n, b, r, fold);
+  return search_zero<1>(p, n, b, r, fold);
+}
+
+// fold_rest where the bytes go in one part, on this thread, so that each is read once: the
+// values up to the first window with a byte of negative value (values_of_part, first walk
+// only), the bytes walked from there, and then from a negative remainder the search of its zero
+// over the bytes after them, which reads them for the first time, until it settles; from a
+// non-negative one, or where the search settled, the same again. The search settles at the
+// first word that is not eight digits, so that no whitespace goes by unseen; the last bytes,
+// fewer than 16, are walked. The pages are released at the end.
+std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::size_t i,
+                                                  std::int32_t b, std::int32_t r,
+                                                  const group_folder& fold, bool spaces_refused,
+                                                  const auto& digits, const auto& values,
+                                                  const auto& value) noexcept {
+  using remtools::part_values;
+  const auto walk = [&](std::size_t from, std::size_t to) noexcept -> bool {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from)
+      return false;
+    r = fold_from(a.first(to), from, b, r, fold);
+    return true;
+  };
+  const auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (from == to) return;
+    const stretch s{from, to, v, false};
+    r = fold_stretches(a, &s, 1, b, r, fold);
+  };
+  const std::size_t end = i + (a.size() - i) / group * group;
+  bool refused = false;
+  std::size_t at = i;
+  while (at < end) {
+    const std::size_t units = (end - at) / group;
+    const part_values v = remtools::values_of_part(a.data() + at, 0, units, group, fold.red, digits,
+                                                   values, value, 0, settle_step, 0, nullptr, true);
+    if (v.walk_from == part_values::none) {
+      join(at, at + units * group, v.head);
+      at += units * group;
+      break;
+    }
+    join(at, at + v.walk_from, v.head);
+    if (!walk(at + v.walk_from, at + v.walk_to)) {
+      refused = true;
+      break;
+    }
+    at += v.walk_to;
+    if (r >= 0) continue;
+    const std::size_t n = (end - at) / group * group;
+    const stretch_end e = search_zero_by_modulus(a.data() + at, n, b, r, fold);
+    if (!e.settled) {
+      r = static_cast<std::int32_t>(static_cast<std::int64_t>(e.q) - fold.red.modulus());
+      at += n;
+      break;
+    }
+    r = e.r;
+    at += e.at;
+  }
+  refused = refused || !walk(at, a.size());
+  remtools::file_mapping::release(a.data() + i, a.size() - i);
+  if (refused) return std::nullopt;
+  return r;
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
 // last and 64 bytes on through fold_from. Nothing when `spaces_refused` and any of the bytes is
@@ -745,6 +823,8 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     return static_cast<std::uint64_t>(
         fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
   };
+  if (remtools::split_parts(std::uint64_t{units} * group) == 1)
+    return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
   std::array<part_values, remtools::most_parts> parts_values;
   const std::size_t parts = remtools::values_in_parts(
       a.data() + i, units, group, red, digits, values, value, 0, settle_step, parts_values, true);
