@@ -182,15 +182,16 @@ struct chain_folder {
     offset = red.modulus() - red.reduce(std::uint64_t{1} << 31);
   }
 
-  // The value mod m of the blocks' chains.
+  // The value mod m of the blocks' chains. The terms, each below m, do not wait on each other,
+  // so that their reductions overlap; the 32 of them sum below 2^36.
   std::uint64_t combine(const std::int32_t* values) const noexcept {
-    std::uint64_t r = 0;
+    std::uint64_t sum = 0;
     for (std::size_t j = 0; j < chain_count; ++j) {
       const std::uint64_t c =
           static_cast<std::uint64_t>(std::int64_t{values[j]} + (std::int64_t{1} << 31)) + offset;
-      r = red.reduce(red.multiply(red.reduce(c), weight[j]) + r);
+      sum += red.multiply(red.reduce(c), weight[j]);
     }
-    return r;
+    return red.reduce(sum);
   }
 
   reducer red;
@@ -545,8 +546,10 @@ class zero_search {
   static constexpr std::size_t chains = 8;
   static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
   static constexpr std::size_t window = chains * sub_window;
-  // The same for the chains of search_words, where the kernel has them.
-  static constexpr std::size_t lane_stride = 4096;
+  // The same for the chains of search_words, where the kernel has them. Chains a multiple of
+  // 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
+  // 256 bytes more spreads them over the sets, whole blocks still.
+  static constexpr std::size_t lane_stride = 4096 + 256;
   static constexpr std::size_t lane_window = search_chains * lane_stride;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept
@@ -877,10 +880,90 @@ std::int32_t fold_stretches(std::span<const char> a, const stretch* s, std::size
   return fold_negative_stretches<1>(a, s, n, b, r, fold);
 }
 
+// The search of zero_search from r < 0 over the n bytes at p, with the G that fold_stretches
+// picks for this modulus.
+template <unsigned G>
+stretch_end search_zero(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                        const group_folder& fold) noexcept {
+  const zero_search<G> search(fold, b);
+  const auto never = [] { return false; };
+  return search.run(p, n, static_cast<std::uint64_t>(std::int64_t{r} + fold.red.modulus()), never);
+}
+
+stretch_end search_zero_by_modulus(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
+                                   const group_folder& fold) noexcept {
+  const std::uint64_t m = fold.red.modulus();
+  if (m / 8 >= ten_to(7)) return search_zero<8>(p, n, b, r, fold);
+  if (m / 64 >= ten_to(3)) return search_zero<4>(p, n, b, r, fold);
+  if (m / 64 >= ten_to(1)) return search_zero<2>(p, n, b, r, fold);
+  return search_zero<1>(p, n, b, r, fold);
+}
+
+// fold_rest where the bytes go in one part, on this thread, so that each is read once: the
+// values up to the first window with a byte of negative value (values_of_part, first walk
+// only), the bytes walked from there, and then from a negative remainder the search of its zero
+// over the bytes after them, which reads them for the first time, until it settles; from a
+// non-negative one, or where the search settled, the same again. The search settles at the
+// first word that is not eight digits, so that no whitespace goes by unseen; the last bytes,
+// fewer than 16, are walked. The pages are released at the end.
+std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::size_t i,
+                                                  std::int32_t b, std::int32_t r,
+                                                  const group_folder& fold, bool spaces_refused,
+                                                  const auto& digits, const auto& values,
+                                                  const auto& value) noexcept {
+  using remtools::part_values;
+  const auto walk = [&](std::size_t from, std::size_t to) noexcept -> bool {
+    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from)
+      return false;
+    r = fold_from(a.first(to), from, b, r, fold);
+    return true;
+  };
+  const auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (from == to) return;
+    const stretch s{from, to, v, false};
+    r = fold_stretches(a, &s, 1, b, r, fold);
+  };
+  const std::size_t end = i + (a.size() - i) / group * group;
+  bool refused = false;
+  std::size_t at = i;
+  while (at < end) {
+    const std::size_t units = (end - at) / group;
+    const part_values v = remtools::values_of_part(a.data() + at, 0, units, group, fold.red, digits,
+                                                   values, value, 0, settle_step, 0, nullptr, true);
+    if (v.walk_from == part_values::none) {
+      join(at, at + units * group, v.head);
+      at += units * group;
+      break;
+    }
+    join(at, at + v.walk_from, v.head);
+    if (!walk(at + v.walk_from, at + v.walk_to)) {
+      refused = true;
+      break;
+    }
+    at += v.walk_to;
+    if (r >= 0) continue;
+    const std::size_t n = (end - at) / group * group;
+    const stretch_end e = search_zero_by_modulus(a.data() + at, n, b, r, fold);
+    if (!e.settled) {
+      r = static_cast<std::int32_t>(static_cast<std::int64_t>(e.q) - fold.red.modulus());
+      at += n;
+      break;
+    }
+    r = e.r;
+    at += e.at;
+  }
+  refused = refused || !walk(at, a.size());
+  remtools::file_mapping::release(a.data() + i, a.size() - i);
+  if (refused) return std::nullopt;
+  return r;
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
 // last and 64 bytes on through fold_from. Nothing when `spaces_refused` and any of the bytes is
-// whitespace.
+// whitespace. The parts from the first with a byte of negative value on, which the search for a
+// negative remainder's zero may read again, keep their pages until the end, then released over
+// the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -898,14 +981,37 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     return static_cast<std::uint64_t>(
         fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
   };
+  if (remtools::split_parts(std::uint64_t{units} * group) == 1)
+    return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
   std::array<part_values, remtools::most_parts> parts_values;
-  const std::size_t parts = remtools::values_in_parts(a.data() + i, units, group, red, digits,
-                                                      values, value, 0, settle_step, parts_values);
+  const std::size_t parts = remtools::values_in_parts(
+      a.data() + i, units, group, red, digits, values, value, 0, settle_step, parts_values, true);
+  const auto part_at = [&](std::size_t j) noexcept {
+    return i + remtools::part_begin(units, parts, j) * group;
+  };
+  // Page tables of a few MiB go faster on this thread than by waking the workers.
+  constexpr std::size_t release_alone = std::size_t{64} << 20;
+  const auto release_kept = [&]() noexcept {
+    auto release = [&](std::size_t j) noexcept {
+      if (parts_values[j].kept)
+        remtools::file_mapping::release(a.data() + part_at(j), part_at(j + 1) - part_at(j));
+    };
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < parts; ++j)
+      kept += parts_values[j].kept ? part_at(j + 1) - part_at(j) : 0;
+    if (kept == 0) return;
+    if (kept < release_alone) {
+      for (std::size_t j = 0; j < parts; ++j)
+        release(j);
+    } else {
+      remtools::run_parallel(parts, release);
+    }
+  };
   std::array<stretch, most_stretches> list;
   std::size_t count = 0;
   for (std::size_t j = 0; j < parts; ++j) {
-    const std::size_t s = i + remtools::part_begin(units, parts, j) * group;
-    const std::size_t e = i + remtools::part_begin(units, parts, j + 1) * group;
+    const std::size_t s = part_at(j);
+    const std::size_t e = part_at(j + 1);
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
       list[count++] = {s, e, v.head, false};
@@ -921,6 +1027,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     if (at.walked) {
       if (spaces_refused &&
           remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+        release_kept();
         return std::nullopt;
       }
       r = fold_from(a.first(at.to), at.from, b, r, fold);
@@ -933,6 +1040,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     r = fold_stretches(a, list.data() + j, e - j, b, r, fold);
     j = e;
   }
+  release_kept();
   return r;
 }
 

@@ -34,7 +34,9 @@ inline std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t
 // values before its first and after its last byte of negative value, and the bytes between
 // those two go in order once the parts are done. Where the remainder is negative after them,
 // the parts' values give it at the start of each part, and the parts are searched at once for
-// where it reaches 0, the fold going on in order from the first such place.
+// where it reaches 0, the fold going on in order from the first such place. In one part, the
+// values stop at the first window with a byte of negative value, and from a negative remainder
+// the search reads the bytes after it for the first time.
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0, run by run: the words of a packed

@@ -33,9 +33,11 @@ constexpr double search_low = 10000000.0;
 constexpr std::uint32_t least_searched_modulus = std::uint32_t{1} << 28;
 
 // From word `from` on, while four words are left, steps a[] over the words; returns the index of
-// the first word after which some chain's value lies in [0, 10^7), with before[] the values
-// before it, a[] those after it and bit j of `low` set for each chain j whose value does, or,
-// with `low` 0, the index where fewer than four words are left and a[] the values there.
+// the first word after which some chain's value may be where the fold reached 0 in it: in
+// [0, 10^7) and 0 or with the same last digit as the word (the value of the word's last k
+// digits, k <= 7). Then before[] holds the values before it, a[] those after it and bit j of
+// `low` is set for each chain j whose value may be; or, with `low` 0, it returns the index where
+// fewer than four words are left, a[] the values there.
 // Preconditions: the words are digits, |a[j]| < 2^31 integers, m >= least_searched_modulus.
 using search_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
                                      std::size_t words, const chain_step& s, double* a,

@@ -1214,14 +1214,15 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 }  // namespace
 
 // The splits of the tests below, from one part to past the cap on parts; with 1, 2 and 3 workers
-// a part holds windows of its own.
+// a part holds windows of its own; the number is long enough for a window of the 32 lanes and
+// one of eight stretches after the first bytes.
 const struct {
   unsigned workers;
   std::size_t least;
   bool few = false;  // past the cap: fewer numbers, for the threads they start
 } negative_splits[] = {{1, 4096},  {2, 100000},     {3, 66000},
                        {5, 33000}, {64, 512, true}, {300, 512, true}};
-constexpr std::size_t negative_length = 200000;
+constexpr std::size_t negative_length = 215000;
 
 // After a byte of negative value the remainder stays negative until the digits' modular fold
 // reaches 0, which the parts of a split look for all at once, each window of a part as stretches
@@ -1240,13 +1241,17 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
   // Bytes of value 10 and 74 while the remainder is negative: among the first bytes, looked through
   // before the split, in the first and in the last stretch of a window of eight stretches (the
   // first window after those bytes and the next one) and of 32 (after which eight follow), and
-  // in the last bytes.
+  // in the last bytes. The windows start after the first bytes where the search splits, and
+  // right after the bytes walked past the '-' where it goes in one part (one_part_from).
   for (const std::int32_t b : {2147483647, 214748364, 1001}) {
     const std::string digits = reaching_zero(rng, negative_length, '-', b, {});
     constexpr std::size_t windows_from = 65 + 4096;
-    for (const std::size_t at : {std::size_t{165}, windows_from + 100, windows_from + 7 * 8192 + 3,
-                                 windows_from + 65536 + 7 * 8192 + 5, windows_from + 31 * 4096 + 3,
-                                 windows_from + 32 * 4096 + 7 * 8192 + 3, negative_length - 9}) {
+    constexpr std::size_t one_part_from = 65;
+    for (const std::size_t at :
+         {std::size_t{165}, windows_from + 100, windows_from + 7 * 8192 + 3,
+          windows_from + 65536 + 7 * 8192 + 5, windows_from + 31 * 4352 + 3,
+          windows_from + 32 * 4352 + 7 * 8192 + 3, one_part_from + 31 * 4352 + 3,
+          one_part_from + 32 * 4352 + 7 * 8192 + 3, negative_length - 9}) {
       never.emplace_back(digits, b);
       never.back().first.replace(at, 8, "z:z:z:z:");
     }
@@ -1281,6 +1286,11 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
     const std::size_t first_seam = parts > 1 ? seam(1) : 100000;
     const std::size_t last_seam = parts > 1 ? seam(parts - 1) : 150000;
     const std::size_t window_seam = (parts > 1 ? first_seam : 65) + 3 * 8192;
+    // The end of the fifth stretch of 4352 bytes in the first window of the 32 lanes: the last
+    // words of a lane, which go by the plain steps when the kernel left the window early. In
+    // one part the search starts after the 64 bytes walked past the '-'; in more, the first
+    // part's search starts 4096 bytes later, the others' at their part's start.
+    const std::size_t lane_seam = (parts > 1 ? first_seam : 65) + 5 * 4352;
     using places = std::vector<std::size_t>;
     const std::pair<places, places> cases[] = {
         {{first_seam - 1}, {}},
@@ -1296,6 +1306,10 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
         {{window_seam + 4}, {}},
         {{window_seam + 5}, {}},
         {{window_seam + 6}, {}},
+        {{lane_seam - 1}, {}},
+        {{lane_seam - 9}, {}},
+        {{lane_seam - 17}, {}},
+        {{lane_seam - 20}, {}},
         {{100}, {}},
         {{4095}, {}},
         {{4160}, {}},
@@ -1308,10 +1322,10 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
          {first_seam / 2 + 1, last_seam + 101}},
         {{first_seam + 500, n - 1000}, {first_seam + 501}},
     };
-    // Letters in the last stretch of a window of 32 stretches and of 8, with 0 reached after
-    // them: the stretch that holds them goes by one chain.
-    constexpr std::size_t windows_from = 65 + 4096;
-    for (const std::size_t last : {windows_from + 31 * 4096, windows_from + 7 * 8192}) {
+    // Letters in the last stretch of a window of 32 stretches (of 4352 bytes) and of 8 (of
+    // 8192), with 0 reached after them: the stretch that holds them goes by one chain.
+    const std::size_t windows_from = parts > 1 ? 65 + 4096 : 65;
+    for (const std::size_t last : {windows_from + 31 * 4352, windows_from + 7 * 8192}) {
       for (const std::int32_t b : {2147483647, 214748364}) {
         SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
                      ", letters at " + std::to_string(last));

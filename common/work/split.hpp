@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,13 +40,15 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
 // sign may change there (from its first byte of negative value to its last, and some bytes on
 // the side where the loop goes on, for the sign to settle), and the values mod m, as numbers of
 // their own, of its bytes before them (all of them when walk_from is none) and after them.
-// Those two values join modularly as long as the remainder is non-negative.
+// Those two values join modularly as long as the remainder is non-negative. `kept` tells that
+// the part's bytes were not released (file_mapping::release): that is for the caller to do.
 struct part_values {
   static constexpr std::size_t none = SIZE_MAX;
   std::size_t walk_from = none;
   std::size_t walk_to = none;
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
+  bool kept = false;
 };
 
 // The bytes a part goes through at once, so that they come from memory once.
@@ -61,11 +64,18 @@ static_assert(digit_window_bytes <= file_mapping::copy_window);
 // on without the digit check that would fail again; after two in a row with bytes of negative
 // value, without the check of values too, until a window has none.
 // The windows are read where file_mapping::bytes_at has them, in place or copied; a part done
-// with a mapped file's bytes releases them (file_mapping::release).
+// with a mapped file's bytes releases them (file_mapping::release), unless `negative_from` is
+// not null and at most `part` once the part is done: it is lowered to `part` where the part has
+// a byte of negative value, so that the parts from the first such one on keep their bytes for
+// a caller that reads them again, as far as the parts before have told by then. Where
+// `first_walk_only`, the part ends with the first window that has a byte of negative value: the
+// bytes from walk_to on are not read, `tail` is 0, and it releases nothing.
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
-                           const Value& value, std::size_t before, std::size_t after) noexcept {
+                           const Value& value, std::size_t before, std::size_t after,
+                           std::size_t part = 0, std::atomic<std::size_t>* negative_from = nullptr,
+                           bool first_walk_only = false) noexcept {
   const std::size_t window = digit_window_bytes / unit;
   const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
   const char* const start = p + from * unit;
@@ -110,7 +120,19 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
     }
     const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
     v.walk_to = at + on;
+    if (first_walk_only) return v;
     v.tail = value(q + on, n - on);
+  }
+  if (first_walk_only) return v;
+  if (negative_from != nullptr) {
+    if (v.walk_from != part_values::none) {
+      std::size_t seen = negative_from->load(std::memory_order_relaxed);
+      while (part < seen &&
+             !negative_from->compare_exchange_weak(seen, part, std::memory_order_relaxed)) {
+      }
+    }
+    v.kept = negative_from->load(std::memory_order_relaxed) <= part;
+    if (v.kept) return v;
   }
   file_mapping::release(start, (to - from) * unit);
   return v;
@@ -118,20 +140,25 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
 
 // The part_values of units [0, units), unit i at p + i unit, split into parts as
 // reduce_in_parts splits (part i is units [part_begin(units, parts, i), part_begin(units,
-// parts, i + 1))), each on a worker; returns the number of parts.
+// parts, i + 1))), each on a worker; returns the number of parts. Where `keep_negative`, the
+// parts from the first with a byte of negative value on keep their bytes, as values_of_part
+// tells, for the caller to release.
 template <class Digits, class Values, class Value>
 std::size_t values_in_parts(const char* p, std::size_t units, std::size_t unit, const reducer& red,
                             const Digits& digits, const Values& values, const Value& value,
                             std::size_t before, std::size_t after,
-                            std::array<part_values, most_parts>& out) noexcept {
+                            std::array<part_values, most_parts>& out,
+                            bool keep_negative = false) noexcept {
   const std::size_t parts = split_parts(std::uint64_t{units} * unit);
+  std::atomic<std::size_t> negative_from{most_parts};
+  std::atomic<std::size_t>* const keep = keep_negative ? &negative_from : nullptr;
   if (parts == 1) {
-    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after);
+    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after, 0, keep);
     return 1;
   }
   auto one_part = [&](std::size_t i) noexcept {
     out[i] = values_of_part(p, part_begin(units, parts, i), part_begin(units, parts, i + 1), unit,
-                            red, digits, values, value, before, after);
+                            red, digits, values, value, before, after, i, keep);
   };
   run_parallel(parts, one_part);
   return parts;

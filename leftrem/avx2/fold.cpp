@@ -168,6 +168,8 @@ std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t
   const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
   const __m256d none = _mm256_setzero_pd();
   const __m256d top = _mm256_set1_pd(search_low);
+  const __m256d ten = _mm256_set1_pd(10.0);
+  const __m256d tenth = _mm256_set1_pd(0.1);
   __m256d acc[vectors];
   for (int v = 0; v < vectors; ++v)
     acc[v] = _mm256_loadu_pd(a + 4 * v);
@@ -203,16 +205,31 @@ std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t
         any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
                                               _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
       }
-      if (_mm256_testz_pd(any, any) == 0) {
-        for (int v = 0; v < vectors; ++v) {
-          _mm256_storeu_pd(before + 4 * v, prev[v]);
-          _mm256_storeu_pd(a + 4 * v, acc[v]);
-          const __m256d in = _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
-                                           _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ));
-          low |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
-        }
-        return i + static_cast<std::size_t>(t);
+      if (_mm256_testz_pd(any, any) != 0) continue;
+      // A value in [0, 10^7) that the fold reached 0 in the word ends equal to the word's
+      // last k digits, k <= 7: 0, or a value with the word's last digit. The word less the
+      // value is an integer in (-10^7, 10^8), a multiple of 10 exactly where rounding a tenth
+      // of it to an integer and taking ten times that back off leaves 0.
+      __m256d in[vectors];
+      __m256d fits = none;
+      for (int v = 0; v < vectors; ++v) {
+        const __m256d x = _mm256_sub_pd(g[t][v], acc[v]);
+        const __m256d tens =
+            _mm256_round_pd(_mm256_mul_pd(x, tenth), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d ends_alike = _mm256_cmp_pd(_mm256_fnmadd_pd(tens, ten, x), none, _CMP_EQ_OQ);
+        const __m256d zero_or_alike =
+            _mm256_or_pd(ends_alike, _mm256_cmp_pd(acc[v], none, _CMP_EQ_OQ));
+        in[v] = _mm256_and_pd(zero_or_alike, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
+                                                           _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
+        fits = _mm256_or_pd(fits, in[v]);
       }
+      if (_mm256_testz_pd(fits, fits) != 0) continue;
+      for (int v = 0; v < vectors; ++v) {
+        _mm256_storeu_pd(before + 4 * v, prev[v]);
+        _mm256_storeu_pd(a + 4 * v, acc[v]);
+        low |= static_cast<std::uint32_t>(_mm256_movemask_pd(in[v])) << (4 * v);
+      }
+      return i + static_cast<std::size_t>(t);
     }
   }
   for (int v = 0; v < vectors; ++v)
