@@ -9,7 +9,7 @@
 #include "common/arith/weights.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
-#include "common/bytes/tens.hpp"
+#include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
 #include "rightrem/wide_sum.hpp"
