@@ -6,7 +6,7 @@
 
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
-#include "common/os/read_memory.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/read/modulus.hpp"
 #include "common/store/packing_thread.hpp"
 #include "common/work/parallel.hpp"
