@@ -1,6 +1,7 @@
-// A long run of digits reduced in parts over the workers, the parts' remainders combined exactly.
+// A long run of digits split into parts over the workers, the parts' remainders combined exactly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,24 @@
 #include "common/work/parallel.hpp"
 
 namespace remtools {
+
+// Into how many parts work on `bytes` bytes of the number splits: parts_per_worker for each
+// worker, at most most_parts, each at least least_part_bytes(). The workers claim the parts in
+// turn, so that one slowed by its memory or by other programs still ends about when the rest
+// do. 1 for small inputs and for one worker, which start no thread.
+inline constexpr std::size_t parts_per_worker = 8;
+inline std::size_t split_parts(std::uint64_t bytes) noexcept {
+  const unsigned workers = worker_count();
+  if (workers == 1) return 1;
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, bytes / least_part_bytes());
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>({by_size, std::uint64_t{workers} * parts_per_worker, most_parts}));
+}
+
+// Where part i of n units split into `parts` begins; parts differ by at most one unit.
+constexpr std::size_t part_begin(std::size_t n, std::size_t parts, std::size_t i) noexcept {
+  return n / parts * i + (i < n % parts ? i : n % parts);
+}
 
 // The value mod m of `units` consecutive units of `unit` digits each, where reduce(from, to)
 // gives that of the units [from, to) as a number of their own: each part's value times
