@@ -85,20 +85,20 @@ template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
                            const Value& value, std::size_t before, std::size_t after) noexcept {
-  const std::size_t window = digit_window_bytes / unit;
-  const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
+  const std::size_t per_window = digit_window_bytes / unit;
+  const std::uint64_t window_step = red.pow10(std::uint64_t{per_window} * unit);
   const char* const start = p + from * unit;
   const char* const end = p + to * unit;
   part_values v;
   int failed_checks = 0;        // of the digit checks of the last windows
   int failed_value_checks = 0;  // of their checks of values
-  for (std::size_t a = from; a < to; a += window) {
-    const std::size_t k = to - a < window ? to - a : window;
+  for (std::size_t a = from; a < to; a += per_window) {
+    const std::size_t k = to - a < per_window ? to - a : per_window;
     const std::size_t n = k * unit;
     const std::size_t at = (a - from) * unit;
     const char* const q = file_mapping::bytes_at(start + at, n, end);
     std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
-    const std::uint64_t step = k == window ? window_step : red.pow10(n);
+    const std::uint64_t step = k == per_window ? window_step : red.pow10(n);
     if (failed_checks < 2) {
       if (const std::optional<std::uint64_t> w = digits(q, k)) {
         into = red.reduce(red.multiply(into, step) + *w);
