@@ -7,9 +7,10 @@
 
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/reducer.hpp"
+#include "common/arith/weights.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
-#include "common/bytes/tens.hpp"
+#include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
 #include "leftrem/lanes.hpp"
@@ -171,12 +172,7 @@ struct chain_folder {
     const std::uint64_t base = red.pow10(block_digits);
     const auto m = static_cast<double>(red.modulus());
     step = {m, static_cast<double>(base), static_cast<double>(base) / m};
-    const std::uint64_t unit = red.pow10(group_digits);
-    std::uint64_t w = red.reduce(1);
-    for (std::size_t j = chain_count; j-- > 0;) {
-      weight[j] = w;
-      w = red.multiply(w, unit);
-    }
+    remtools::fill_weights(weight, chain_count, group_digits, red);
     // Chains lie in (-2^31, 2^31): 2^31 added makes them unsigned, and m - (2^31 mod m) takes it
     // off.
     offset = red.modulus() - red.reduce(std::uint64_t{1} << 31);

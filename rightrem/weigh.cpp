@@ -7,9 +7,10 @@
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/mul_high.hpp"
 #include "common/arith/reducer.hpp"
+#include "common/arith/weights.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
-#include "common/bytes/tens.hpp"
+#include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
 #include "rightrem/wide_sum.hpp"
@@ -102,19 +103,6 @@ kernels kernels_for(remtools::kernel k) noexcept {
   return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar};
 }
 
-// weights[i] = 10^(step (count - 1 - i)) mod m for i < count: in memory order, the last unit
-// weighs 1. Returns 10^(step count) mod m, the weight of the next block.
-std::uint64_t fill_weights(std::uint64_t* weights, std::size_t count, std::size_t step,
-                           const reducer& red) noexcept {
-  const std::uint64_t unit = red.pow10(step);
-  std::uint64_t w = red.reduce(1);
-  for (std::size_t i = count; i-- > 0;) {
-    weights[i] = w;
-    w = red.multiply(w, unit);
-  }
-  return w;
-}
-
 // The value of the `blocks` blocks of 512 digits that end at `end`, mod m, as if they ended
 // the number: block k from the end weighs t = 10^(512 k) mod m, and t advances by
 // `block_step` = 10^512 mod m per block. weigh(p) gives the sum of the block at p.
@@ -152,8 +140,8 @@ std::uint64_t weigh_word_block(const std::uint64_t* w, const std::uint64_t* weig
 // from the end in blocks of 64 words; the first n % 64 words make a short last block.
 std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& red) noexcept {
   std::array<std::uint64_t, words_per_block> weights;
-  const std::uint64_t block_step =
-      fill_weights(weights.data(), words_per_block, remtools::packed_number::word_digits, red);
+  const std::uint64_t block_step = remtools::fill_weights(
+      weights.data(), words_per_block, remtools::packed_number::word_digits, red);
   const std::uint64_t two_to_64 = red.reduce(red.reduce(UINT64_MAX) + 1);
   std::uint64_t r = 0;
   std::uint64_t t = red.reduce(1);
@@ -270,9 +258,9 @@ struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
-        block_step(fill_weights(weights, chunks_per_block, chunk, red)),
+        block_step(remtools::fill_weights(weights, chunks_per_block, chunk, red)),
         walk(b, red) {
-    fill_weights(window_weights, blocks_per_window, block, red);
+    remtools::fill_weights(window_weights, blocks_per_window, block, red);
   }
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.

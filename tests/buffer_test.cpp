@@ -49,6 +49,20 @@ TEST(Buffer, GrowsKeepingItsContents) {
   EXPECT_TRUE(intact(b, b.capacity()));
 }
 
+// The first request may be of any size, as for a number whose length is known: sizes about the
+// first capacity, and ones that are not whole pages, where a store that rounds down falls short.
+TEST(Buffer, FirstRequestGetsAllItAsks) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{64} << 10, (std::size_t{64} << 10) + 1,
+                              (std::size_t{1} << 20) + 1, (std::size_t{5} << 20) + 4095}) {
+    SCOPED_TRACE(n);
+    remtools::byte_buffer b;
+    ASSERT_TRUE(b.reserve(n));
+    ASSERT_GE(b.capacity(), n);
+    fill(b, 0);
+    EXPECT_TRUE(intact(b, b.capacity()));
+  }
+}
+
 TEST(Buffer, RefusesWhatCannotFitAndStaysUsable) {
   remtools::byte_buffer b;
   ASSERT_TRUE(b.reserve(100000));

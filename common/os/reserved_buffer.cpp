@@ -2,17 +2,12 @@
 
 #include "common/os/address_space.hpp"
 #include "common/os/buffer.hpp"
+#include "common/os/growth.hpp"
 
 namespace remtools {
-namespace {
 
-constexpr std::size_t small_capacity = std::size_t{64} << 10;
-
-constexpr std::size_t round_up(std::size_t n, std::size_t unit) noexcept {
-  return (n + unit - 1) / unit * unit;
-}
-
-}  // namespace
+using growth::round_up;
+using growth::small_capacity;
 
 byte_buffer::~byte_buffer() {
   if (data_ != nullptr) address_space::release(data_, reserved_);
@@ -44,11 +39,10 @@ bool byte_buffer::reserve(std::size_t n) noexcept {
   if (wanted < small_capacity) wanted = small_capacity < reserved_ ? small_capacity : reserved_;
   if (wanted < least) wanted = least;
   // Ask for less, down to n, where the system refuses the memory itself.
-  while (!address_space::open(data_ + capacity_, wanted - capacity_)) {
-    if (wanted == least) return false;
-    const std::size_t half = (wanted - least) / 2;
-    wanted = half < page ? least : least + round_up(half, page);
-  }
+  wanted = growth::first_granted(wanted, least, page, [this](std::size_t size) noexcept {
+    return address_space::open(data_ + capacity_, size - capacity_);
+  });
+  if (wanted == 0) return false;
   capacity_ = wanted;
   return true;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/bytes/scan.hpp"
-#include "common/os/read_memory.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/read/steps.hpp"
 #include "common/store/packing_thread.hpp"
 #include "common/work/parallel.hpp"

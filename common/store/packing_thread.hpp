@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/os/read_memory.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/store/packed_number.hpp"
 
 namespace remtools {

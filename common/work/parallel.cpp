@@ -154,14 +154,6 @@ void force_split(unsigned workers, std::size_t least) noexcept {
   forced_least.store(least, std::memory_order_relaxed);
 }
 
-std::size_t split_parts(std::uint64_t bytes) noexcept {
-  const unsigned workers = worker_count();
-  if (workers == 1) return 1;
-  const std::uint64_t by_size = std::max<std::uint64_t>(1, bytes / least_part_bytes());
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>({by_size, std::uint64_t{workers} * parts_per_worker, most_parts}));
-}
-
 void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void* arg) noexcept {
   shared_run run{task, arg, n};
   const std::size_t wanted = std::min<std::size_t>(n, worker_count()) - (n != 0 ? 1 : 0);

@@ -1,8 +1,8 @@
-// Work split over the CPUs that the process may use.
+// The threads that work runs on, over the CPUs that the process may use (split.hpp cuts the
+// work into parts for them).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 namespace remtools {
 
@@ -17,18 +17,6 @@ inline constexpr std::size_t most_parts = 256;
 // For tests: makes worker_count() return `workers` and least_part_bytes() `least`, so that
 // small inputs split too; 0 goes back to the usual value.
 void force_split(unsigned workers, std::size_t least) noexcept;
-
-// Into how many parts work on `bytes` bytes of the number splits: parts_per_worker for each
-// worker, at most most_parts, each at least least_part_bytes(). The workers claim the parts in
-// turn, so that one slowed by its memory or by other programs still ends about when the rest
-// do. 1 for small inputs and for one worker, which start no thread.
-inline constexpr std::size_t parts_per_worker = 8;
-std::size_t split_parts(std::uint64_t bytes) noexcept;
-
-// Where part i of n units split into `parts` begins; parts differ by at most one unit.
-constexpr std::size_t part_begin(std::size_t n, std::size_t parts, std::size_t i) noexcept {
-  return n / parts * i + (i < n % parts ? i : n % parts);
-}
 
 // Runs task(arg, i) for every i < n on up to worker_count() threads, the caller's among them,
 // taking the i in increasing order, and returns once all are done. Each task runs as a part of

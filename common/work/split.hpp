@@ -1,6 +1,7 @@
-// A long run of digits reduced in parts over the workers, the parts' remainders combined exactly.
+// A long run of digits split into parts over the workers, the parts' remainders combined exactly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -13,6 +14,24 @@
 #include "common/work/parallel.hpp"
 
 namespace remtools {
+
+// Into how many parts work on `bytes` bytes of the number splits: parts_per_worker for each
+// worker, at most most_parts, each at least least_part_bytes(). The workers claim the parts in
+// turn, so that one slowed by its memory or by other programs still ends about when the rest
+// do. 1 for small inputs and for one worker, which start no thread.
+inline constexpr std::size_t parts_per_worker = 8;
+inline std::size_t split_parts(std::uint64_t bytes) noexcept {
+  const unsigned workers = worker_count();
+  if (workers == 1) return 1;
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, bytes / least_part_bytes());
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>({by_size, std::uint64_t{workers} * parts_per_worker, most_parts}));
+}
+
+// Where part i of n units split into `parts` begins; parts differ by at most one unit.
+constexpr std::size_t part_begin(std::size_t n, std::size_t parts, std::size_t i) noexcept {
+  return n / parts * i + (i < n % parts ? i : n % parts);
+}
 
 // The value mod m of `units` consecutive units of `unit` digits each, where reduce(from, to)
 // gives that of the units [from, to) as a number of their own: each part's value times
@@ -76,20 +95,20 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
                            const Value& value, std::size_t before, std::size_t after,
                            std::size_t part = 0, std::atomic<std::size_t>* negative_from = nullptr,
                            bool first_walk_only = false) noexcept {
-  const std::size_t window = digit_window_bytes / unit;
-  const std::uint64_t window_step = red.pow10(std::uint64_t{window} * unit);
+  const std::size_t per_window = digit_window_bytes / unit;
+  const std::uint64_t window_step = red.pow10(std::uint64_t{per_window} * unit);
   const char* const start = p + from * unit;
   const char* const end = p + to * unit;
   part_values v;
   int failed_checks = 0;        // of the digit checks of the last windows
   int failed_value_checks = 0;  // of their checks of values
-  for (std::size_t a = from; a < to; a += window) {
-    const std::size_t k = to - a < window ? to - a : window;
+  for (std::size_t a = from; a < to; a += per_window) {
+    const std::size_t k = to - a < per_window ? to - a : per_window;
     const std::size_t n = k * unit;
     const std::size_t at = (a - from) * unit;
     const char* const q = file_mapping::bytes_at(start + at, n, end);
     std::uint64_t& into = v.walk_from == part_values::none ? v.head : v.tail;
-    const std::uint64_t step = k == window ? window_step : red.pow10(n);
+    const std::uint64_t step = k == per_window ? window_step : red.pow10(n);
     if (failed_checks < 2) {
       if (const std::optional<std::uint64_t> w = digits(q, k)) {
         into = red.reduce(red.multiply(into, step) + *w);

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "common/os/read_memory.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/os/unix/beyond_posix.hpp"
 
 namespace remtools {

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "common/os/growth.hpp"
+
 namespace remtools {
 namespace {
 
-constexpr std::size_t small_capacity = std::size_t{64} << 10;
-constexpr std::size_t huge_page = std::size_t{2} << 20;
+using growth::round_up;
+using growth::small_capacity;
 
-constexpr std::size_t round_up(std::size_t n, std::size_t unit) noexcept {
-  return (n + unit - 1) / unit * unit;
-}
+constexpr std::size_t huge_page = std::size_t{2} << 20;
 
 // A huge-page-aligned, inaccessible span of `size` bytes of address space, or nullptr.
 char* reserve_aligned(std::size_t size) noexcept {
@@ -73,11 +73,11 @@ bool byte_buffer::reserve(std::size_t n) noexcept {
   wanted = round_up(wanted, huge_page);
   void* p = grow_aligned(data_, capacity_, wanted);
   // Near an address-space limit: let the system place it, then ask for less, down to n.
-  while (p == MAP_FAILED) {
-    p = grow_anywhere(data_, capacity_, wanted);
-    if (p != MAP_FAILED || wanted == least) break;
-    const std::size_t half = (wanted - least) / 2;
-    wanted = half < page ? least : least + round_up(half, page);
+  if (p == MAP_FAILED) {
+    wanted = growth::first_granted(wanted, least, page, [&](std::size_t size) noexcept {
+      p = grow_anywhere(data_, capacity_, size);
+      return p != MAP_FAILED;
+    });
   }
   if (p == MAP_FAILED) return false;
   ::madvise(p, wanted, MADV_HUGEPAGE);  // advice only; a kernel without it still works
