@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common/os/system.hpp"
@@ -85,6 +86,8 @@ class file_mapping {
   // One guard at a time per process.
   template <class F>
   int guard(F& f) const noexcept {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "a guarded read may be left by a long jump: f must own nothing to destroy");
     return run_guarded(
         [](void* arg, std::span<const char> bytes) noexcept -> std::size_t {
           return (*static_cast<F*>(arg))(bytes);

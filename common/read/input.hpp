@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "common/bytes/digit_string.hpp"
 #include "common/os/buffer.hpp"
@@ -42,6 +43,8 @@ class input {
   // short meanwhile ends f early, and the read failure is returned.
   template <class F>
   std::optional<failure> over_mapped_number(F& f) const noexcept {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "a guarded read may be left by a long jump: f must own nothing to destroy");
     return over_mapped_number(
         [](void* arg, const digit_string& number) noexcept { (*static_cast<F*>(arg))(number); },
         &f);
