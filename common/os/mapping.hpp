@@ -83,7 +83,8 @@ class file_mapping {
   // mapping, f() runs on no bytes and 0 is returned. Threads that f() starts read the bytes
   // through run_part.
   //
-  // One guard at a time per process.
+  // One guard at a time per process: a guard entered while another is up, on any thread, is a
+  // mistake of the program's own, which ends the process (abort) with a message that says so.
   template <class F>
   int guard(F& f) const noexcept {
     static_assert(std::is_trivially_destructible_v<F>,
