@@ -240,7 +240,7 @@ struct block_weigher {
     return *values_checked(p, n);
   }
 
-  static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
+  static constexpr std::size_t blocks_per_window = remtools::units_per_window(block);
 
   reducer red;
   kernels kernel;
