@@ -11,13 +11,9 @@
 #include "common/bytes/tens.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
-#include "rightrem/wide_sum.hpp"
-#if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
 #include "rightrem/neon/weigh.hpp"
-#endif
+#include "rightrem/wide_sum.hpp"
 
 namespace rightrem {
 namespace {
@@ -86,19 +82,28 @@ struct kernels {
   weigh_value_block weigh_values;
 };
 
-kernels kernels_for(remtools::kernel k) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) {
-    return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+// k's block sums; the portable ones for a kernel this build lacks.
+constexpr kernels sums_of(remtools::kernel k) noexcept {
+  if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
+    if (k == remtools::kernel::avx2) {
+      return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+    }
   }
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) {
-    return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+  if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
+    if (k == remtools::kernel::neon) {
+      return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+    }
   }
-#endif
-  (void)k;
   return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar};
+}
+
+// Every kernel's block sums, indexed by remtools::kernel, fixed when the program is built.
+constexpr std::array<kernels, remtools::kernel_count> kernel_table = {
+    sums_of(remtools::kernel::portable), sums_of(remtools::kernel::avx2),
+    sums_of(remtools::kernel::neon)};
+
+const kernels& kernels_for(remtools::kernel k) noexcept {
+  return kernel_table[static_cast<std::size_t>(k)];
 }
 
 // weights[i] = 10^(step (count - 1 - i)) mod m for i < count: in memory order, the last unit
