@@ -13,13 +13,9 @@
 #include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
-#include "leftrem/lanes.hpp"
-#if defined(REMTOOLS_HAVE_AVX2)
 #include "leftrem/avx2/fold.hpp"
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
+#include "leftrem/lanes.hpp"
 #include "leftrem/neon/fold.hpp"
-#endif
 
 namespace leftrem {
 namespace {
@@ -148,22 +144,32 @@ struct kernels {
   search_words search;
 };
 
-kernels kernels_for(remtools::kernel k) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) {
-    return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2,
-            parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2, search_low_words_avx2};
+// k's parts; the portable ones for a kernel this build lacks.
+constexpr kernels parts_of(remtools::kernel k) noexcept {
+  if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
+    if (k == remtools::kernel::avx2) {
+      return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2,
+              parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2,
+              search_low_words_avx2};
+    }
   }
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) {
-    return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon,
-            parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon, nullptr};
+  if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
+    if (k == remtools::kernel::neon) {
+      return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon,
+              parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon, nullptr};
+    }
   }
-#endif
-  (void)k;
   return {parse_sixteen_digit_groups_swar, nullptr, parse_sixteen_value_groups_swar, nullptr,
           nullptr};
+}
+
+// Every kernel's parts, indexed by remtools::kernel, fixed when the program is built.
+constexpr std::array<kernels, remtools::kernel_count> kernel_table = {
+    parts_of(remtools::kernel::portable), parts_of(remtools::kernel::avx2),
+    parts_of(remtools::kernel::neon)};
+
+const kernels& kernels_for(remtools::kernel k) noexcept {
+  return kernel_table[static_cast<std::size_t>(k)];
 }
 
 // What folding whole blocks by the chains of lanes.hpp takes, set once per run.

@@ -13,13 +13,9 @@
 #include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
-#include "rightrem/wide_sum.hpp"
-#if defined(REMTOOLS_HAVE_AVX2)
 #include "rightrem/avx2/weigh.hpp"
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
 #include "rightrem/neon/weigh.hpp"
-#endif
+#include "rightrem/wide_sum.hpp"
 
 namespace rightrem {
 namespace {
@@ -88,19 +84,28 @@ struct kernels {
   weigh_value_block weigh_values;
 };
 
-kernels kernels_for(remtools::kernel k) noexcept {
-#if defined(REMTOOLS_HAVE_AVX2)
-  if (k == remtools::kernel::avx2) {
-    return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+// k's block sums; the portable ones for a kernel this build lacks.
+constexpr kernels sums_of(remtools::kernel k) noexcept {
+  if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
+    if (k == remtools::kernel::avx2) {
+      return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+    }
   }
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
-  if (k == remtools::kernel::neon) {
-    return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+  if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
+    if (k == remtools::kernel::neon) {
+      return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+    }
   }
-#endif
-  (void)k;
   return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar};
+}
+
+// Every kernel's block sums, indexed by remtools::kernel, fixed when the program is built.
+constexpr std::array<kernels, remtools::kernel_count> kernel_table = {
+    sums_of(remtools::kernel::portable), sums_of(remtools::kernel::avx2),
+    sums_of(remtools::kernel::neon)};
+
+const kernels& kernels_for(remtools::kernel k) noexcept {
+  return kernel_table[static_cast<std::size_t>(k)];
 }
 
 // The value of the `blocks` blocks of 512 digits that end at `end`, mod m, as if they ended
@@ -312,7 +317,7 @@ struct block_weigher {
     return *values_checked(p, n);
   }
 
-  static constexpr std::size_t blocks_per_window = remtools::digit_window_bytes / block;
+  static constexpr std::size_t blocks_per_window = remtools::units_per_window(block);
 
   reducer red;
   kernels kernel;

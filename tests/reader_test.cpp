@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -884,6 +885,42 @@ TEST_F(MappedFileDeathTest, SentSigbusIsNotAVanishedPage) {
         std::exit(0);
       },
       [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+}
+#endif
+
+#if GTEST_HAS_DEATH_TEST
+class GuardDeathTest : public MappedFile {};
+
+// One guard at a time per process: a second one entered while the first is up, inside it on
+// the same thread or from another thread, ends the process with a message that says so. On a
+// side that maps no files the guards are of empty mappings, held to the same rule.
+TEST_F(GuardDeathTest, SecondGuardWhileOneIsUpAborts) {
+  write_file(std::string(1 << 20, '3') + " 7\n");
+  const remtools::file_mapping m = remtools::handle_source(fd()).map_remaining();
+  ASSERT_EQ(m.empty(), !maps_files());
+  // A fork that runs only the guards: no worker of this process is needed in the child, and the
+  // style that starts the child afresh fails under qemu-user.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const bool other_thread : {false, true}) {
+    auto second = [&](std::span<const char>) noexcept -> std::size_t {
+      auto enter = [&] {
+        auto none = [](std::span<const char>) noexcept -> std::size_t { return 0; };
+        m.guard(none);
+      };
+      if (other_thread) {
+        std::thread(enter).join();
+      } else {
+        enter();
+      }
+      return 0;
+    };
+    EXPECT_DEATH(m.guard(second), "entered while another guard is up")
+        << (other_thread ? "from another thread" : "on the same thread");
+  }
+  // One after another, guards are fine.
+  auto none = [](std::span<const char>) noexcept -> std::size_t { return 0; };
+  EXPECT_EQ(m.guard(none), 0);
+  EXPECT_EQ(m.guard(none), 0);
 }
 #endif
 

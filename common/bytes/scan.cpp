@@ -4,13 +4,9 @@
 
 #include "common/arith/eight_digits.hpp"
 #include "common/bytes/ascii.hpp"
-#include "common/machine/cpu.hpp"
-#if defined(REMTOOLS_HAVE_AVX2)
 #include "common/bytes/avx2/scan.hpp"
-#endif
-#if defined(REMTOOLS_HAVE_NEON)
 #include "common/bytes/neon/scan.hpp"
-#endif
+#include "common/machine/cpu.hpp"
 
 namespace remtools {
 namespace {
@@ -100,41 +96,65 @@ std::size_t find_space_swar(const char* p, std::size_t n) noexcept {
   return find_first<space_bytes>(p, n);
 }
 
-// The Advanced SIMD build has its own kernel for the digits' scan only; the others run
-// portably there.
-std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
-#if defined(REMTOOLS_HAVE_NEON)
-  return find_nondigit_neon(p, n);
-#elif defined(REMTOOLS_HAVE_AVX2)
-  return cpu_has_avx2() ? find_nondigit_avx2(p, n) : find_nondigit_swar(p, n);
-#else
-  return find_nondigit_swar(p, n);
-#endif
+namespace {
+
+using scan = std::size_t (*)(const char*, std::size_t) noexcept;
+
+// A kernel's scans.
+struct scans {
+  scan find_nondigit;
+  scan count_trailing_digits;
+  scan find_negative;
+  scan count_trailing_nonnegative;
+  scan find_space;
+};
+
+// k's scans; the portable ones for a kernel this build lacks. The Advanced SIMD build has its
+// own kernel for the digits' scan only; the others run portably there.
+constexpr scans scans_of(kernel k) noexcept {
+  if constexpr (kernel_built(kernel::avx2)) {
+    if (k == kernel::avx2) {
+      return {find_nondigit_avx2, count_trailing_digits_avx2, find_negative_avx2,
+              count_trailing_nonnegative_avx2, find_space_avx2};
+    }
+  }
+  if constexpr (kernel_built(kernel::neon)) {
+    if (k == kernel::neon) {
+      return {find_nondigit_neon, count_trailing_digits_swar, find_negative_swar,
+              count_trailing_nonnegative_swar, find_space_swar};
+    }
+  }
+  return {find_nondigit_swar, count_trailing_digits_swar, find_negative_swar,
+          count_trailing_nonnegative_swar, find_space_swar};
 }
 
-#if defined(REMTOOLS_HAVE_AVX2)
-#define REMTOOLS_PICK_SCAN(name, p, n) (cpu_has_avx2() ? name##_avx2(p, n) : name##_swar(p, n))
-#else
-#define REMTOOLS_PICK_SCAN(name, p, n) name##_swar(p, n)
-#endif
+// The fastest kernel's scans, chosen at the first scan; no scan after it asks the CPU.
+const scans& chosen() noexcept {
+  static const scans fastest = scans_of(best_kernel());
+  return fastest;
+}
+
+}  // namespace
+
+std::size_t find_nondigit(const char* p, std::size_t n) noexcept {
+  return chosen().find_nondigit(p, n);
+}
 
 std::size_t count_trailing_digits(const char* p, std::size_t n) noexcept {
-  return REMTOOLS_PICK_SCAN(count_trailing_digits, p, n);
+  return chosen().count_trailing_digits(p, n);
 }
 
 std::size_t find_negative(const char* p, std::size_t n) noexcept {
-  return REMTOOLS_PICK_SCAN(find_negative, p, n);
+  return chosen().find_negative(p, n);
 }
 
 std::size_t count_trailing_nonnegative(const char* p, std::size_t n) noexcept {
-  return REMTOOLS_PICK_SCAN(count_trailing_nonnegative, p, n);
+  return chosen().count_trailing_nonnegative(p, n);
 }
 
 std::size_t find_space(const char* p, std::size_t n) noexcept {
-  return REMTOOLS_PICK_SCAN(find_space, p, n);
+  return chosen().find_space(p, n);
 }
-
-#undef REMTOOLS_PICK_SCAN
 
 run_summary summarize_run(const char* p, std::size_t from, std::size_t to) noexcept {
   run_summary s;

@@ -7,8 +7,8 @@
 
 namespace remtools {
 
-// Each scan picks the fastest kernel this build and this CPU run; the _swar forms are the
-// portable kernels, always built.
+// Each scan runs the fastest kernel this build and this CPU run, chosen at the first scan; the
+// _swar forms are the portable kernels, always built.
 
 // Index of the first byte of [p, p + n) outside '0' ... '9', or n when there is none.
 std::size_t find_nondigit(const char* p, std::size_t n) noexcept;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common/os/system.hpp"
@@ -82,9 +83,12 @@ class file_mapping {
   // mapping, f() runs on no bytes and 0 is returned. Threads that f() starts read the bytes
   // through run_part.
   //
-  // One guard at a time per process.
+  // One guard at a time per process: a guard entered while another is up, on any thread, is a
+  // mistake of the program's own, which ends the process (abort) with a message that says so.
   template <class F>
   int guard(F& f) const noexcept {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "a guarded read may be left by a long jump: f must own nothing to destroy");
     return run_guarded(
         [](void* arg, std::span<const char> bytes) noexcept -> std::size_t {
           return (*static_cast<F*>(arg))(bytes);

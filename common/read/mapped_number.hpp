@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -28,6 +29,8 @@ class mapped_number {
   // cut short meanwhile ends f early, and the read failure is returned.
   template <class F>
   std::optional<failure> over_number(F& f) const noexcept {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "a guarded read may be left by a long jump: f must own nothing to destroy");
     return over_number(
         [](void* arg, const digit_string& number) noexcept { (*static_cast<F*>(arg))(number); },
         &f);

@@ -74,8 +74,14 @@ struct part_values {
 inline constexpr std::size_t digit_window_bytes = std::size_t{64} << 10;
 static_assert(digit_window_bytes <= file_mapping::copy_window);
 
+// The units of `unit` bytes in one such window: the most that values_of_part asks its digits and
+// values of at once, so that a table for a window holds this many.
+constexpr std::size_t units_per_window(std::size_t unit) noexcept {
+  return digit_window_bytes / unit;
+}
+
 // The part_values of units [from, to), unit i at p + i unit, a window of
-// digit_window_bytes / unit units at a time, with `before` bytes before the first byte of
+// units_per_window(unit) units at a time, with `before` bytes before the first byte of
 // negative value and `after` bytes after the last walked too, as far as their windows reach.
 // digits(q, k) gives the value of the k units at q when all their bytes are digits, and nothing
 // otherwise; values(q, k) the same when none of their bytes has a negative value, value(q, n)
@@ -95,7 +101,7 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
                            const Value& value, std::size_t before, std::size_t after,
                            std::size_t part = 0, std::atomic<std::size_t>* negative_from = nullptr,
                            bool first_walk_only = false) noexcept {
-  const std::size_t per_window = digit_window_bytes / unit;
+  const std::size_t per_window = units_per_window(unit);
   const std::uint64_t window_step = red.pow10(std::uint64_t{per_window} * unit);
   const char* const start = p + from * unit;
   const char* const end = p + to * unit;
