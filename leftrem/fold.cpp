@@ -728,7 +728,11 @@ class zero_search {
   }
 
   // The same by the kernel's search_words: a window as search_chains stretches, each a chain of
-  // the kernel, whose values are congruent to q and within m of 0.
+  // the kernel, whose values are congruent to q and within m of 0. Folding the stretches for
+  // their start values reads the window in order, which also brings it into the cache for the
+  // search: with the values kept from the first pass instead, the search's 32 chains read the
+  // window from memory themselves, and 10^9 digits took 1.3 to 1.5 times as long on 2 and 3
+  // CPUs, prefetched or not.
   bool interleaved_by_lanes(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
     constexpr std::size_t stride = lane_stride;
     constexpr std::size_t words = stride / 8;
