@@ -22,11 +22,11 @@ namespace {
 
 using remtools::reducer;
 
-constexpr std::size_t group = 16;             // digits per Horner step, base 10^16
+constexpr std::size_t horner_digits = 16;     // digits per Horner step, base 10^16
 constexpr std::size_t groups_per_batch = 16;  // parsed at once, per chain
-constexpr std::size_t chains = 8;             // independent Horner chains
+constexpr std::size_t int_chains = 8;         // independent Horner chains
 
-constexpr std::size_t batch = group * groups_per_batch;
+constexpr std::size_t batch_digits = horner_digits * groups_per_batch;
 // Eight interleaved streams are more than the hardware prefetcher keeps ahead of.
 constexpr std::ptrdiff_t prefetch_distance = std::ptrdiff_t{64} << 10;
 
@@ -34,7 +34,7 @@ using parse_groups = void (*)(const char*, std::size_t, std::uint64_t*) noexcept
 
 void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
                                      std::uint64_t* out) noexcept {
-  for (std::size_t g = 0; g < groups; ++g, p += group) {
+  for (std::size_t g = 0; g < groups; ++g, p += horner_digits) {
     const std::uint64_t high = remtools::parse_eight_digits_unrolled(remtools::load_eight_bytes(p));
     const std::uint64_t low =
         remtools::parse_eight_digits_unrolled(remtools::load_eight_bytes(p + 8));
@@ -46,7 +46,7 @@ void parse_sixteen_digit_groups_swar(const char* p, std::size_t groups,
 // v_i 10^(15 - i), at most 79 * (10^16 - 1) / 9 < 2^57.
 void parse_sixteen_value_groups_swar(const char* p, std::size_t groups,
                                      std::uint64_t* out) noexcept {
-  for (std::size_t g = 0; g < groups; ++g, p += group) {
+  for (std::size_t g = 0; g < groups; ++g, p += horner_digits) {
     const std::uint64_t high = remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p));
     const std::uint64_t low =
         remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p + 8));
@@ -58,36 +58,36 @@ void parse_sixteen_value_groups_swar(const char* p, std::size_t groups,
 // reduces it once more. `parse` gives each group's value; precondition: every one is below 2^57,
 // as for digits (below 10^16) and for bytes of value 0 ... 79 (below 79 * (10^16 - 1) / 9).
 //
-// The digits split into `chains` stretches of equal length, each folded by its own chain so
+// The digits split into `int_chains` stretches of equal length, each folded by its own chain so
 // that the chains' multiplications overlap; the chains' remainders are then folded together in
 // base 10^stretch. A short tail goes through one chain. Every chain value stays below 2m <= 2^32,
 // so r * (10^16 mod m) plus a group, below 2^63 + 2^57, never wraps.
 std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer& red,
                                 parse_groups parse) noexcept {
-  const std::uint64_t base = red.pow10(group);
-  std::uint64_t values[chains][groups_per_batch];
+  const std::uint64_t base = red.pow10(horner_digits);
+  std::uint64_t values[int_chains][groups_per_batch];
   std::uint64_t r = 0;
 
-  const std::size_t stretch = groups / (chains * groups_per_batch) * groups_per_batch;
+  const std::size_t stretch = groups / (int_chains * groups_per_batch) * groups_per_batch;
   if (stretch != 0) {
-    std::uint64_t acc[chains] = {};
+    std::uint64_t acc[int_chains] = {};
     for (std::size_t g = 0; g < stretch; g += groups_per_batch) {
-      for (std::size_t c = 0; c < chains; ++c) {
-        const char* at = p + (c * stretch + g) * group;
-        remtools::prefetch_range(at, prefetch_distance, batch);
+      for (std::size_t c = 0; c < int_chains; ++c) {
+        const char* at = p + (c * stretch + g) * horner_digits;
+        remtools::prefetch_range(at, prefetch_distance, batch_digits);
         parse(at, groups_per_batch, values[c]);
       }
       for (std::size_t j = 0; j < groups_per_batch; ++j) {
-        for (std::size_t c = 0; c < chains; ++c) {
+        for (std::size_t c = 0; c < int_chains; ++c) {
           acc[c] = red.reduce_lazy(acc[c] * base + values[c][j]);
         }
       }
     }
-    const std::uint64_t step = red.pow10(stretch * group);
+    const std::uint64_t step = red.pow10(stretch * horner_digits);
     for (const std::uint64_t a : acc)
       r = red.reduce(r * step + a);
-    p += chains * stretch * group;
-    groups -= chains * stretch;
+    p += int_chains * stretch * horner_digits;
+    groups -= int_chains * stretch;
   }
 
   while (groups != 0) {
@@ -95,7 +95,7 @@ std::uint64_t fold_digit_groups(const char* p, std::size_t groups, const reducer
     parse(p, n, values[0]);
     for (std::size_t j = 0; j < n; ++j)
       r = red.reduce_lazy(r * base + values[0][j]);
-    p += n * group;
+    p += n * horner_digits;
     groups -= n;
   }
   return r;
@@ -108,23 +108,23 @@ std::uint64_t fold_words(const std::uint64_t* w, std::size_t n, const reducer& r
   constexpr std::size_t digits = remtools::packed_number::word_digits;
   const std::uint64_t base = red.pow10(digits);
   std::uint64_t r = 0;
-  const std::size_t stretch = n / chains;
+  const std::size_t stretch = n / int_chains;
   if (stretch != 0) {
-    std::uint64_t acc[chains] = {};
+    std::uint64_t acc[int_chains] = {};
     for (std::size_t j = 0; j < stretch; ++j) {
       if (j % 8 == 0) {
-        for (std::size_t c = 0; c < chains; ++c)
+        for (std::size_t c = 0; c < int_chains; ++c)
           remtools::prefetch_range(reinterpret_cast<const char*>(w + c * stretch + j),
                                    prefetch_distance, 64);
       }
-      for (std::size_t c = 0; c < chains; ++c)
+      for (std::size_t c = 0; c < int_chains; ++c)
         acc[c] = red.reduce(acc[c] * base + w[c * stretch + j]);
     }
     const std::uint64_t step = red.pow10(stretch * digits);
     for (const std::uint64_t a : acc)
       r = red.reduce(red.multiply(r, step) + a);
-    w += chains * stretch;
-    n -= chains * stretch;
+    w += int_chains * stretch;
+    n -= int_chains * stretch;
   }
   for (std::size_t j = 0; j < n; ++j)
     r = red.reduce(r * base + w[j]);
@@ -178,7 +178,7 @@ struct chain_folder {
     const std::uint64_t base = red.pow10(block_digits);
     const auto m = static_cast<double>(red.modulus());
     step = {m, static_cast<double>(base), static_cast<double>(base) / m};
-    remtools::fill_weights(weight, chain_count, group_digits, red);
+    remtools::fill_weights(weight, simd_chains, lane_digits, red);
     // Chains lie in (-2^31, 2^31): 2^31 added makes them unsigned, and m - (2^31 mod m) takes it
     // off.
     offset = red.modulus() - red.reduce(std::uint64_t{1} << 31);
@@ -188,7 +188,7 @@ struct chain_folder {
   // so that their reductions overlap; the 32 of them sum below 2^36.
   std::uint64_t combine(const std::int32_t* values) const noexcept {
     std::uint64_t sum = 0;
-    for (std::size_t j = 0; j < chain_count; ++j) {
+    for (std::size_t j = 0; j < simd_chains; ++j) {
       const std::uint64_t c =
           static_cast<std::uint64_t>(std::int64_t{values[j]} + (std::int64_t{1} << 31)) + offset;
       sum += red.multiply(red.reduce(c), weight[j]);
@@ -198,7 +198,7 @@ struct chain_folder {
 
   reducer red;
   chain_step step{};
-  std::uint64_t weight[chain_count];  // 10^(8 (31 - j)) mod m
+  std::uint64_t weight[simd_chains];  // 10^(8 (31 - j)) mod m
   std::uint64_t offset = 0;
 };
 
@@ -353,16 +353,16 @@ class byte_walker {
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 16384;
-constexpr std::size_t least_stretch = 64;
+constexpr std::size_t value_window_bytes = 16384;
+constexpr std::size_t least_stretch_bytes = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
-constexpr std::size_t settle_step = 64;
+constexpr std::size_t settle_bytes = 64;
 
 // The groups of 16 digits that start at `p`, folded by one kernel mod |b|: groups [from, to)
 // as a number of their own. Where the kernel has chains, whole blocks of 256 digits go through
 // them and the groups after the last block through one of the Horner loops above.
 struct group_folder {
-  static constexpr std::size_t groups_per_block = block_digits / group;
+  static constexpr std::size_t horner_steps_per_block = block_digits / horner_digits;
 
   group_folder(const char* digits, std::int32_t b, remtools::kernel k) noexcept
       : p(digits),
@@ -381,7 +381,7 @@ struct group_folder {
   }
 
   std::optional<std::uint64_t> fold(std::size_t from, std::size_t to, bool check) const noexcept {
-    return fold_at(p + from * group, to - from, check);
+    return fold_at(p + from * horner_digits, to - from, check);
   }
 
   std::optional<std::uint64_t> fold_at(const char* at, std::size_t groups,
@@ -409,17 +409,18 @@ struct group_folder {
                                        std::size_t (*find)(const char*, std::size_t) noexcept,
                                        fold_blocks blocks, parse_groups parse) const noexcept {
     std::uint64_t r = 0;
-    if (blocks != nullptr && groups >= groups_per_block) {
-      const std::size_t n = groups / groups_per_block;
-      std::int32_t c[chain_count];
+    if (blocks != nullptr && groups >= horner_steps_per_block) {
+      const std::size_t n = groups / horner_steps_per_block;
+      std::int32_t c[simd_chains];
       if (!blocks(at, n, by_chains.step, c) && find != nullptr) return std::nullopt;
       r = by_chains.combine(c);
       at += n * block_digits;
-      groups -= n * groups_per_block;
+      groups -= n * horner_steps_per_block;
       if (groups == 0) return r;
-      r = red.multiply(r, red.pow10(groups * group));
+      r = red.multiply(r, red.pow10(groups * horner_digits));
     }
-    if (find != nullptr && find(at, groups * group) != groups * group) return std::nullopt;
+    if (find != nullptr && find(at, groups * horner_digits) != groups * horner_digits)
+      return std::nullopt;
     return red.reduce(r + fold_digit_groups(at, groups, red, parse));
   }
 
@@ -436,14 +437,16 @@ struct group_folder {
 std::int32_t fold_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
                           const group_folder& fold) noexcept {
   const reducer& red = fold.red;
-  const std::size_t groups = n / group;
+  const std::size_t groups = n / horner_digits;
   auto values = [&](std::size_t from, std::size_t to) noexcept {
-    return remtools::values_in_windows<value_window>(p + from * group, to - from, group, red, fold);
+    return remtools::values_in_windows<value_window_bytes>(p + from * horner_digits, to - from,
+                                                           horner_digits, red, fold);
   };
-  const std::uint64_t v = remtools::reduce_in_parts(groups, group, red, values);
-  const std::uint64_t x =
-      red.reduce(red.multiply(static_cast<std::uint64_t>(r), red.pow10(groups * group)) + v);
-  return fold_bytes({p + groups * group, n - groups * group}, b, static_cast<std::int32_t>(x));
+  const std::uint64_t v = remtools::reduce_in_parts(groups, horner_digits, red, values);
+  const std::uint64_t x = red.reduce(
+      red.multiply(static_cast<std::uint64_t>(r), red.pow10(groups * horner_digits)) + v);
+  return fold_bytes({p + groups * horner_digits, n - groups * horner_digits}, b,
+                    static_cast<std::int32_t>(x));
 }
 
 // While r < 0, write r = q - m with q = r + m in (0, m). A digit v keeps 10 r + v negative, and
@@ -489,7 +492,7 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
     if (r >= 0) {
       // A short stretch goes with the bytes after it.
       const std::size_t j = i + remtools::find_negative(p + i, n - i);
-      if (j - i >= least_stretch) {
+      if (j - i >= least_stretch_bytes) {
         r = fold_stretch(p + i, j - i, b, r, fold);
         i = j;
         if (i == n) break;
@@ -499,7 +502,7 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
       i = fold_negative_digits(a, i, b, r, fold.red, step);
       if (i != from) continue;
     }
-    const std::size_t c = std::min(settle_step, n - i);
+    const std::size_t c = std::min(settle_bytes, n - i);
     r = fold.walk(a.subspan(i, c), r);
     i += c;
   }
@@ -540,19 +543,20 @@ constexpr std::uint64_t ten_to(unsigned e) noexcept {
 // it ends it below 10^(G-1) (see fold_negative_digits), so only words where some step ends there
 // go through the plain loop, or for G = 8 a look at its last digits first (settles). G is picked
 // so that a word rarely does (fold_stretches); for G = 1 it means q = 0 exactly. The words go as
-// `chains` stretches of `sub_window` bytes folded side by side, each from the q at its start that
-// the kernels' values of the stretches before it give, so that the steps' latencies overlap.
+// `sub_windows` stretches of `sub_window_bytes` bytes folded side by side, each from the q at
+// its start that the kernels' values of the stretches before it give, so that the steps'
+// latencies overlap.
 template <unsigned G>
 class zero_search {
  public:
-  static constexpr std::size_t chains = 8;
-  static constexpr std::size_t sub_window = 8192;  // a multiple of 8 and of 16
-  static constexpr std::size_t window = chains * sub_window;
+  static constexpr std::size_t sub_windows = 8;
+  static constexpr std::size_t sub_window_bytes = 8192;  // a multiple of 8 and of 16
+  static constexpr std::size_t window_bytes = sub_windows * sub_window_bytes;
   // The same for the chains of search_words, where the kernel has them. Chains a multiple of
   // 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
   // 256 bytes more spreads them over the sets, whole blocks still.
-  static constexpr std::size_t lane_stride = 4096 + 256;
-  static constexpr std::size_t lane_window = search_chains * lane_stride;
+  static constexpr std::size_t lane_stride_bytes = 4096 + 256;
+  static constexpr std::size_t lane_window_bytes = search_lanes * lane_stride_bytes;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept
       : fold_(f),
@@ -560,8 +564,8 @@ class zero_search {
         b_(b),
         m_(f.red.modulus()),
         step_(f.red.pow10(G)),
-        sub_step_(f.red.pow10(sub_window)),
-        lane_step_(f.red.pow10(lane_stride)),
+        sub_step_(f.red.pow10(sub_window_bytes)),
+        lane_step_(f.red.pow10(lane_stride_bytes)),
         by_lanes_(G == 8 && f.kernel.search != nullptr &&
                   f.red.modulus() >= least_searched_modulus) {
     const auto m = static_cast<double>(m_);
@@ -576,14 +580,14 @@ class zero_search {
                   const Cancelled& cancelled) const noexcept {
     stretch_end e;
     std::size_t i = 0;
-    for (; by_lanes_ && n - i >= lane_window; i += lane_window) {
+    for (; by_lanes_ && n - i >= lane_window_bytes; i += lane_window_bytes) {
       if (cancelled()) return e;
       if (interleaved_by_lanes(p + i, q, e)) {
         e.at += i;
         return e;
       }
     }
-    for (; n - i >= window; i += window) {
+    for (; n - i >= window_bytes; i += window_bytes) {
       if (cancelled()) return e;
       if (interleaved(p + i, q, e)) {
         e.at += i;
@@ -676,31 +680,32 @@ class zero_search {
     return false;
   }
 
-  // A window at p from q, by `chains` chains; true at a settle point, in `e`. A window that is
+  // A window at p from q, by `sub_windows` chains; true at a settle point, in `e`. A window that is
   // not all digits goes by one chain. The chains' values stay below 2m, as reduce_lazy leaves
   // them, so that a step's latency is a multiply and a reduction: q < 2^32 makes
   // q * (10^G mod m) + piece < 2^63 + 10^8. Such a value v is q' or q' + m, and q' < 10^(G-1)
   // when v or v - m is.
   bool interleaved(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
     constexpr std::uint64_t low = ten_to(G - 1);
-    std::uint64_t qs[chains];
+    std::uint64_t qs[sub_windows];
     qs[0] = q;
-    for (std::size_t c = 0; c + 1 < chains; ++c) {
+    for (std::size_t c = 0; c + 1 < sub_windows; ++c) {
       const std::optional<std::uint64_t> v =
-          fold_.fold_at(p + c * sub_window, sub_window / group, true);
-      if (!v) return chain(p, window, q, e);
+          fold_.fold_at(p + c * sub_window_bytes, sub_window_bytes / horner_digits, true);
+      if (!v) return chain(p, window_bytes, q, e);
       qs[c + 1] = red_.reduce(red_.multiply(qs[c], sub_step_) + *v);
     }
-    const char* last = p + (chains - 1) * sub_window;
-    if (remtools::find_nondigit(last, sub_window) != sub_window) return chain(p, window, q, e);
+    const char* last = p + (sub_windows - 1) * sub_window_bytes;
+    if (remtools::find_nondigit(last, sub_window_bytes) != sub_window_bytes)
+      return chain(p, window_bytes, q, e);
     const auto m = static_cast<std::uint64_t>(m_);
-    std::size_t live = chains;  // the chains before the first settle point found
-    for (std::size_t i = 0; i < sub_window; i += 8) {
-      std::uint64_t next[chains];
+    std::size_t live = sub_windows;  // the chains before the first settle point found
+    for (std::size_t i = 0; i < sub_window_bytes; i += 8) {
+      std::uint64_t next[sub_windows];
       unsigned below = 0;  // bit c for chain c
-      for (std::size_t c = 0; c < chains; ++c) {
+      for (std::size_t c = 0; c < sub_windows; ++c) {
         const std::uint64_t d = remtools::parse_eight_digits_unrolled(
-            remtools::load_eight_bytes(p + c * sub_window + i));
+            remtools::load_eight_bytes(p + c * sub_window_bytes + i));
         std::uint64_t x = qs[c];
         for (unsigned j = 0; j < 8 / G; ++j) {
           x = red_.reduce_lazy(x * step_ + piece(d, j));
@@ -711,20 +716,20 @@ class zero_search {
       if (below) [[unlikely]] {
         for (std::size_t c = 0; c < live; ++c) {
           if ((below >> c & 1) == 0) continue;
-          const char* x = p + c * sub_window + i;
+          const char* x = p + c * sub_window_bytes + i;
           std::uint64_t before = red_.reduce(qs[c]);
           std::size_t at = 0;
           std::int32_t r = 0;
           if (settles(x, remtools::load_eight_bytes(x), before, at, r)) {
             live = c;
-            e = {true, c * sub_window + i + at, r, red_.reduce(qs[c])};
+            e = {true, c * sub_window_bytes + i + at, r, red_.reduce(qs[c])};
           }
         }
       }
-      std::copy(next, next + chains, qs);
+      std::copy(next, next + sub_windows, qs);
     }
-    q = red_.reduce(qs[chains - 1]);
-    return live != chains;
+    q = red_.reduce(qs[sub_windows - 1]);
+    return live != sub_windows;
   }
 
   // The same by the kernel's search_words: a window as search_chains stretches, each a chain of
@@ -734,25 +739,26 @@ class zero_search {
   // window from memory themselves, and 10^9 digits took 1.3 to 1.5 times as long on 2 and 3
   // CPUs, prefetched or not.
   bool interleaved_by_lanes(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
-    constexpr std::size_t stride = lane_stride;
+    constexpr std::size_t stride = lane_stride_bytes;
     constexpr std::size_t words = stride / 8;
-    double a[search_chains];
-    double before[search_chains];
+    double a[search_lanes];
+    double before[search_lanes];
     std::uint64_t start = q;
     a[0] = static_cast<double>(start);
-    for (std::size_t c = 0; c + 1 < search_chains; ++c) {
-      const std::optional<std::uint64_t> v = fold_.fold_at(p + c * stride, stride / group, true);
-      if (!v) return chain(p, lane_window, q, e);
+    for (std::size_t c = 0; c + 1 < search_lanes; ++c) {
+      const std::optional<std::uint64_t> v =
+          fold_.fold_at(p + c * stride, stride / horner_digits, true);
+      if (!v) return chain(p, lane_window_bytes, q, e);
       start = red_.reduce(red_.multiply(start, lane_step_) + *v);
       a[c + 1] = static_cast<double>(start);
     }
-    const char* last = p + (search_chains - 1) * stride;
-    if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window, q, e);
+    const char* last = p + (search_lanes - 1) * stride;
+    if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window_bytes, q, e);
     const auto exact = [&](double x) noexcept {
       const auto v = static_cast<std::int64_t>(x);
       return static_cast<std::uint64_t>(v < 0 ? v + m_ : v);
     };
-    std::size_t live = search_chains;  // the chains before the first settle point found
+    std::size_t live = search_lanes;  // the chains before the first settle point found
     for (std::size_t i = 0; i < words; ++i) {
       std::uint32_t low = 0;
       i = fold_.kernel.search(p, stride, i, words, lanes_, a, before, low);
@@ -780,8 +786,8 @@ class zero_search {
         }
       }
     }
-    q = exact(a[search_chains - 1]);
-    return live != search_chains;
+    q = exact(a[search_lanes - 1]);
+    return live != search_lanes;
   }
 
   // Piece j of the G-digit pieces of the eight digits d, the first most significant.
@@ -807,7 +813,7 @@ class zero_search {
 
 // Bytes a fold entered with a negative remainder goes through on this thread before the
 // stretches go over the workers: for a small modulus, or a small q, 0 comes soon.
-constexpr std::size_t first_look = 4096;
+constexpr std::size_t first_look_bytes = 4096;
 
 // fold_bytes over the stretches s[0 ... n), none walked, in order from r at s[0].from. Where r
 // is non-negative, a stretch joins modularly. From an r < 0 the values give the q = r + m at
@@ -836,7 +842,7 @@ std::int32_t fold_negative_stretches(std::span<const char> a, const stretch* s, 
     for (std::size_t j = k; j < n; ++j)
       q[j + 1] = red.reduce(red.multiply(q[j], red.pow10(s[j].to - s[j].from)) + s[j].value);
     // The first bytes on this thread; the stretch's end q stays as its value gives it.
-    const std::size_t look = std::min(first_look, s[k].to - s[k].from);
+    const std::size_t look = std::min(first_look_bytes, s[k].to - s[k].from);
     const auto never = [] { return false; };
     stretch_end first = search.run(a.data() + s[k].from, look, q[k], never);
     if (first.settled) {
@@ -929,16 +935,17 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
     const stretch s{from, to, v, false};
     r = fold_stretches(a, &s, 1, b, r, fold);
   };
-  const std::size_t end = i + (a.size() - i) / group * group;
+  const std::size_t end = i + (a.size() - i) / horner_digits * horner_digits;
   bool refused = false;
   std::size_t at = i;
   while (at < end) {
-    const std::size_t units = (end - at) / group;
-    const part_values v = remtools::values_of_part(a.data() + at, 0, units, group, fold.red, digits,
-                                                   values, value, 0, settle_step, 0, nullptr, true);
+    const std::size_t units = (end - at) / horner_digits;
+    const part_values v =
+        remtools::values_of_part(a.data() + at, 0, units, horner_digits, fold.red, digits, values,
+                                 value, 0, settle_bytes, 0, nullptr, true);
     if (v.walk_from == part_values::none) {
-      join(at, at + units * group, v.head);
-      at += units * group;
+      join(at, at + units * horner_digits, v.head);
+      at += units * horner_digits;
       break;
     }
     join(at, at + v.walk_from, v.head);
@@ -948,7 +955,7 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
     }
     at += v.walk_to;
     if (r >= 0) continue;
-    const std::size_t n = (end - at) / group * group;
+    const std::size_t n = (end - at) / horner_digits * horner_digits;
     const stretch_end e = search_zero_by_modulus(a.data() + at, n, b, r, fold);
     if (!e.settled) {
       r = static_cast<std::int32_t>(static_cast<std::int64_t>(e.q) - fold.red.modulus());
@@ -974,7 +981,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
   using remtools::part_values;
-  const std::size_t units = (a.size() - i) / group;
+  const std::size_t units = (a.size() - i) / horner_digits;
   const group_folder fold(a.data() + i, b, k);
   const reducer& red = fold.red;
   auto digits = [&](const char* q, std::size_t n) noexcept { return fold.fold_at(q, n, true); };
@@ -982,18 +989,20 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     return fold.fold_values_at(q, n, true);
   };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
-    const std::size_t g = n / group;
-    const std::uint64_t x = remtools::values_in_windows<value_window>(q, g, group, red, fold);
-    return static_cast<std::uint64_t>(
-        fold_bytes({q + g * group, n - g * group}, b, static_cast<std::int32_t>(x)));
+    const std::size_t g = n / horner_digits;
+    const std::uint64_t x =
+        remtools::values_in_windows<value_window_bytes>(q, g, horner_digits, red, fold);
+    return static_cast<std::uint64_t>(fold_bytes({q + g * horner_digits, n - g * horner_digits}, b,
+                                                 static_cast<std::int32_t>(x)));
   };
-  if (remtools::split_parts(std::uint64_t{units} * group) == 1)
+  if (remtools::split_parts(std::uint64_t{units} * horner_digits) == 1)
     return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
   std::array<part_values, remtools::most_parts> parts_values;
-  const std::size_t parts = remtools::values_in_parts(
-      a.data() + i, units, group, red, digits, values, value, 0, settle_step, parts_values, true);
+  const std::size_t parts =
+      remtools::values_in_parts(a.data() + i, units, horner_digits, red, digits, values, value, 0,
+                                settle_bytes, parts_values, true);
   const auto part_at = [&](std::size_t j) noexcept {
-    return i + remtools::part_begin(units, parts, j) * group;
+    return i + remtools::part_begin(units, parts, j) * horner_digits;
   };
   // Page tables of a few MiB go faster on this thread than by waking the workers.
   constexpr std::size_t release_alone = std::size_t{64} << 20;
@@ -1027,7 +1036,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     list[count++] = {s + v.walk_from, s + v.walk_to, 0, true};
     list[count++] = {s + v.walk_to, e, v.tail, false};
   }
-  list[count++] = {i + units * group, a.size(), 0, true};
+  list[count++] = {i + units * horner_digits, a.size(), 0, true};
   for (std::size_t j = 0; j < count;) {
     const stretch& at = list[j];
     if (at.walked) {
@@ -1098,20 +1107,20 @@ struct zero_watch {
 };
 
 // fold_bytes over the digits of the n words at w, each 19 digits, from r < 0. In two passes in
-// parts over the workers, each part cut into `chains` chunks: the chunks' values, from which q's
-// value at the start of each chunk and at the end follow in order, then from those starts
+// parts over the workers, each part cut into `int_chains` chunks: the chunks' values, from which
+// q's value at the start of each chunk and at the end follow in order, then from those starts
 // whether q passes 0 in any chunk, a part's chunks side by side.
 std::int32_t fold_words_from_negative(const std::uint64_t* w, std::size_t n, std::int32_t r,
                                       const reducer& red) noexcept {
   constexpr std::size_t digits = remtools::packed_number::word_digits;
   const std::size_t parts = remtools::split_parts(std::uint64_t{n} * digits);
-  const std::size_t chunks = parts * chains;
+  const std::size_t chunks = parts * int_chains;
   const std::size_t length = n / chunks;  // the first n % chunks chunks hold one word more
   auto chunk_begin = [&](std::size_t c) noexcept { return remtools::part_begin(n, chunks, c); };
-  std::array<std::uint64_t, remtools::most_parts * chains> value;
-  std::array<std::uint64_t, remtools::most_parts * chains> start;
+  std::array<std::uint64_t, remtools::most_parts * int_chains> value;
+  std::array<std::uint64_t, remtools::most_parts * int_chains> start;
   auto chunk_values = [&](std::size_t i) noexcept {
-    for (std::size_t c = i * chains; c < (i + 1) * chains; ++c)
+    for (std::size_t c = i * int_chains; c < (i + 1) * int_chains; ++c)
       value[c] = fold_words(w + chunk_begin(c), chunk_begin(c + 1) - chunk_begin(c), red);
   };
   remtools::run_parallel(parts, chunk_values);
@@ -1126,19 +1135,19 @@ std::int32_t fold_words_from_negative(const std::uint64_t* w, std::size_t n, std
   const zero_watch watch(red);
   std::array<bool, remtools::most_parts> passed{};
   auto watch_part = [&](std::size_t i) noexcept {
-    const std::uint64_t* at[chains];
-    std::uint64_t x[chains];
-    for (std::size_t k = 0; k < chains; ++k) {
-      at[k] = w + chunk_begin(i * chains + k);
-      x[k] = start[i * chains + k];
+    const std::uint64_t* at[int_chains];
+    std::uint64_t x[int_chains];
+    for (std::size_t k = 0; k < int_chains; ++k) {
+      at[k] = w + chunk_begin(i * int_chains + k);
+      x[k] = start[i * int_chains + k];
     }
     bool zero = false;
     for (std::size_t j = 0; j < length && !zero; ++j) {
-      for (std::size_t k = 0; k < chains; ++k)
+      for (std::size_t k = 0; k < int_chains; ++k)
         zero |= watch.word(x[k], at[k][j]);
     }
-    for (std::size_t k = 0; k < chains; ++k) {
-      if (i * chains + k < n % chunks) zero |= watch.word(x[k], at[k][length]);
+    for (std::size_t k = 0; k < int_chains; ++k) {
+      if (i * int_chains + k < n % chunks) zero |= watch.word(x[k], at[k][length]);
     }
     passed[i] = zero;
   };
@@ -1179,10 +1188,10 @@ std::int32_t fold_bytes(std::span<const char> a, std::int32_t b, std::int32_t r)
 std::int32_t fold_remainder(const remtools::digit_string& a, std::int32_t b,
                             remtools::kernel k) noexcept {
   const std::span<const char> bytes = a.bytes();
-  const std::size_t groups = a.leading_digits() / group;
+  const std::size_t groups = a.leading_digits() / horner_digits;
   const group_folder fold(bytes.data(), b, k);
-  const std::uint64_t r = remtools::reduce_in_parts(groups, group, fold.red, fold);
-  return *fold_rest(bytes, groups * group, b, static_cast<std::int32_t>(r), k, false);
+  const std::uint64_t r = remtools::reduce_in_parts(groups, horner_digits, fold.red, fold);
+  return *fold_rest(bytes, groups * horner_digits, b, static_cast<std::int32_t>(r), k, false);
 }
 
 std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b) noexcept {

@@ -11,9 +11,9 @@ namespace leftrem {
 // every block by Horner's rule, so each of its steps multiplies by 10^256:
 //   chain_j = sum over blocks k < K of g(k, j) * 10^(256 (K - 1 - k))   (mod m),
 // and the blocks' value is the sum over j of chain_j * 10^(8 (31 - j)) (mod m).
-constexpr std::size_t chain_count = 32;
-constexpr std::size_t group_digits = 8;
-constexpr std::size_t block_digits = chain_count * group_digits;
+constexpr std::size_t simd_chains = 32;
+constexpr std::size_t lane_digits = 8;
+constexpr std::size_t block_digits = simd_chains * lane_digits;
 
 // What a step of every chain takes, for a modulus m in 1 ... 2^31, set once per run.
 struct chain_step {
@@ -28,7 +28,7 @@ struct chain_step {
 // A step that ends with q = a mod m below 10^7 is one where the fold may have reached 0; for
 // m >= 2^28 that is 0 <= a < 10^7: |a * base - k m| <= m / 2 + 2^10 for the k taken, and a word
 // adds below 10^8, so that a lies in (10^7 - m, m).
-constexpr std::size_t search_chains = 32;
+constexpr std::size_t search_lanes = 32;
 constexpr double search_low = 10000000.0;
 constexpr std::uint32_t least_searched_modulus = std::uint32_t{1} << 28;
 

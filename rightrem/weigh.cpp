@@ -22,9 +22,9 @@ namespace {
 
 using remtools::reducer;
 
-constexpr std::size_t chunk = 8;              // digits per weighed value
+constexpr std::size_t chunk_digits = 8;       // digits per weighed value
 constexpr std::size_t chunks_per_block = 64;  // 64 * 10^8 * 2^31 < 2^64
-constexpr std::size_t block = chunk * chunks_per_block;
+constexpr std::size_t block_digits = chunk_digits * chunks_per_block;
 
 // The hardware prefetcher follows reading backwards poorly and stops at page boundaries; this
 // far ahead, either way, the data arrives in time.
@@ -34,7 +34,7 @@ using weigh_block = std::uint64_t (*)(const char*, const std::uint64_t*) noexcep
 
 std::uint64_t weigh_block_swar(const char* p, const std::uint64_t* weights) noexcept {
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < chunks_per_block; ++i, p += chunk) {
+  for (std::size_t i = 0; i < chunks_per_block; ++i, p += chunk_digits) {
     sum += remtools::parse_eight_digits_unrolled(remtools::load_eight_bytes(p)) * weights[i];
   }
   return sum;
@@ -45,7 +45,7 @@ using weigh_block_checked = std::uint64_t (*)(const char*, const std::uint64_t*,
 // The same for bytes that need not be digits; sets `others` when any is not '0' ... '9'.
 std::uint64_t weigh_block_checked_swar(const char* p, const std::uint64_t* weights,
                                        bool& others) noexcept {
-  if (remtools::find_nondigit(p, block) != block) {
+  if (remtools::find_nondigit(p, block_digits) != block_digits) {
     others = true;
     return 0;
   }
@@ -59,7 +59,7 @@ using weigh_value_block = wide_sum (*)(const char*, const std::uint64_t*, bool&)
 // time, below 2^64, and the eight partial sums by their halves.
 wide_sum weigh_value_block_checked_swar(const char* p, const std::uint64_t* weights,
                                         bool& others) noexcept {
-  if (remtools::find_negative(p, block) != block) {
+  if (remtools::find_negative(p, block_digits) != block_digits) {
     others = true;
     return {0, 0};
   }
@@ -67,8 +67,9 @@ wide_sum weigh_value_block_checked_swar(const char* p, const std::uint64_t* weig
   for (std::size_t i = 0; i < chunks_per_block; i += 8) {
     std::uint64_t part = 0;
     for (std::size_t j = i; j < i + 8; ++j) {
-      part += remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p + chunk * j)) *
-              weights[j];
+      part +=
+          remtools::parse_eight_values_unrolled(remtools::load_eight_bytes(p + chunk_digits * j)) *
+          weights[j];
     }
     s.high += part >> 32;
     s.low += part & 0xffffffff;
@@ -117,15 +118,15 @@ std::uint64_t weigh_digit_blocks(const char* end, std::size_t blocks, const redu
   std::uint64_t r = 0;
   std::uint64_t t = red.reduce(1);
   for (std::size_t i = 0; i < blocks; ++i) {
-    end -= block;
-    remtools::prefetch_range(end, -prefetch_distance, block);
+    end -= block_digits;
+    remtools::prefetch_range(end, -prefetch_distance, block_digits);
     r = red.reduce(red.reduce(weigh(end)) * t + r);
     t = red.multiply(t, block_step);
   }
   return r;
 }
 
-constexpr std::size_t words_per_block = 64;
+constexpr std::size_t words_per_word_block = 64;
 
 // (sum of w[i] * weights[i] for i < n <= 64) mod m. A product is below 10^19 * 2^31 < 2^95, so
 // the sum fits in 128 bits, kept as two words; `two_to_64` is 2^64 mod m.
@@ -144,9 +145,9 @@ std::uint64_t weigh_word_block(const std::uint64_t* w, const std::uint64_t* weig
 // The value of the n words at w, each 19 digits, the last least significant, mod m, weighed
 // from the end in blocks of 64 words; the first n % 64 words make a short last block.
 std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& red) noexcept {
-  std::array<std::uint64_t, words_per_block> weights;
+  std::array<std::uint64_t, words_per_word_block> weights;
   const std::uint64_t block_step = remtools::fill_weights(
-      weights.data(), words_per_block, remtools::packed_number::word_digits, red);
+      weights.data(), words_per_word_block, remtools::packed_number::word_digits, red);
   const std::uint64_t two_to_64 = red.reduce(red.reduce(UINT64_MAX) + 1);
   std::uint64_t r = 0;
   std::uint64_t t = red.reduce(1);
@@ -154,25 +155,25 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   // pointers: GCC 12 for s390x turns a loop on static_cast<std::size_t>(p - w) >= 64 into a
   // counted loop of one trip, and the short block then reads before `weights`.
   std::size_t rest = n;
-  while (rest >= words_per_block) {
+  while (rest >= words_per_word_block) {
     remtools::prefetch_range(reinterpret_cast<const char*>(w + rest), -prefetch_distance, 512);
-    rest -= words_per_block;
+    rest -= words_per_word_block;
     const std::uint64_t sum =
-        weigh_word_block(w + rest, weights.data(), words_per_block, red, two_to_64);
+        weigh_word_block(w + rest, weights.data(), words_per_word_block, red, two_to_64);
     r = red.reduce(red.multiply(sum, t) + r);
     t = red.multiply(t, block_step);
   }
   const std::uint64_t sum =
-      weigh_word_block(w, weights.data() + words_per_block - rest, rest, red, two_to_64);
+      weigh_word_block(w, weights.data() + words_per_word_block - rest, rest, red, two_to_64);
   return red.reduce(red.multiply(sum, t) + r);
 }
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
-constexpr std::size_t value_window = 16384;
-constexpr std::size_t least_stretch = 64;
+constexpr std::size_t value_window_bytes = 16384;
+constexpr std::size_t least_stretch_bytes = 64;
 // Where the remainder may be negative, the plain loop runs this many bytes between looks at it.
-constexpr std::size_t settle_step = 64;
+constexpr std::size_t settle_bytes = 64;
 
 // weigh_bytes, bit for bit, from the weight t <= m (t = m only for m = 1, where every remainder
 // is 0 whatever the weights), with fewer divisions. The weight of the byte k places before the
@@ -263,14 +264,14 @@ struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
-        block_step(remtools::fill_weights(weights, chunks_per_block, chunk, red)),
+        block_step(remtools::fill_weights(weights, chunks_per_block, chunk_digits, red)),
         walk(b, red) {
-    remtools::fill_weights(window_weights, blocks_per_window, block, red);
+    remtools::fill_weights(window_weights, blocks_per_window, block_digits, red);
   }
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
-    return weigh_digit_blocks(run + to * block, to - from, red, block_step,
+    return weigh_digit_blocks(run + to * block_digits, to - from, red, block_step,
                               [this](const char* p) noexcept { return kernel.weigh(p, weights); });
   }
 
@@ -283,13 +284,13 @@ struct block_weigher {
   // digit. Each block's weight comes from a table, so the blocks go forward through memory.
   std::optional<std::uint64_t> checked(const char* run, std::size_t from,
                                        std::size_t to) const noexcept {
-    const char* p = run + from * block;
+    const char* p = run + from * block_digits;
     const std::size_t n = to - from;
     const std::uint64_t* t = window_weights + blocks_per_window - n;  // t[n - 1] is 1
     bool others = false;
     std::uint64_t r = 0;
-    for (std::size_t i = 0; i < n; ++i, p += block) {
-      remtools::prefetch_range(p, prefetch_distance, block);
+    for (std::size_t i = 0; i < n; ++i, p += block_digits) {
+      remtools::prefetch_range(p, prefetch_distance, block_digits);
       r = red.reduce(red.reduce(kernel.weigh_checked(p, weights, others)) * t[i] + r);
     }
     if (others) return std::nullopt;
@@ -302,8 +303,8 @@ struct block_weigher {
     const std::uint64_t* t = window_weights + blocks_per_window - n;
     bool others = false;
     std::uint64_t r = 0;
-    for (std::size_t i = 0; i < n; ++i, p += block) {
-      remtools::prefetch_range(p, prefetch_distance, block);
+    for (std::size_t i = 0; i < n; ++i, p += block_digits) {
+      remtools::prefetch_range(p, prefetch_distance, block_digits);
       const wide_sum s = kernel.weigh_values(p, weights, others);
       const std::uint64_t sum = red.reduce(red.multiply(red.reduce(s.high), two_to_32) + s.low);
       r = red.reduce(sum * t[i] + r);
@@ -317,7 +318,7 @@ struct block_weigher {
     return *values_checked(p, n);
   }
 
-  static constexpr std::size_t blocks_per_window = remtools::units_per_window(block);
+  static constexpr std::size_t blocks_per_window = remtools::units_per_window(block_digits);
 
   reducer red;
   kernels kernel;
@@ -347,16 +348,17 @@ std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept
 std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
                            std::int32_t t, const block_weigher& w) noexcept {
   const reducer& red = w.red;
-  const std::size_t blocks = n / block;
-  const char* run = p + (n - blocks * block);
+  const std::size_t blocks = n / block_digits;
+  const char* run = p + (n - blocks * block_digits);
   auto values = [&](std::size_t from, std::size_t to) noexcept {
-    return remtools::values_in_windows<value_window>(run + from * block, to - from, block, red, w);
+    return remtools::values_in_windows<value_window_bytes>(run + from * block_digits, to - from,
+                                                           block_digits, red, w);
   };
-  const std::uint64_t v = remtools::reduce_in_parts(blocks, block, red, values);
+  const std::uint64_t v = remtools::reduce_in_parts(blocks, block_digits, red, values);
   const std::uint64_t x =
       red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v));
-  return weigh_bytes({p, n - blocks * block}, b, static_cast<std::int32_t>(x),
-                     advance(t, blocks * block, red));
+  return weigh_bytes({p, n - blocks * block_digits}, b, static_cast<std::int32_t>(x),
+                     advance(t, blocks * block_digits, red));
 }
 
 // weigh_bytes(a, b, r, t). The weight never goes negative, and only a byte of negative value
@@ -372,14 +374,14 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
     if (r >= 0) {
       // A short stretch goes with the bytes before it.
       const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
-      if (i - j >= least_stretch) {
+      if (i - j >= least_stretch_bytes) {
         r = weigh_stretch(p + j, i - j, b, r, t, w);
         t = advance(t, i - j, w.red);
         i = j;
         if (i == 0) break;
       }
     }
-    const std::size_t c = std::min(settle_step, i);
+    const std::size_t c = std::min(settle_bytes, i);
     r = w.walk(a.subspan(i - c, c), r, t);
     i -= c;
   }
@@ -395,22 +397,23 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
                                        std::int32_t t, remtools::kernel k,
                                        bool spaces_refused) noexcept {
   using remtools::part_values;
-  const std::size_t front = a.size() % block;  // the bytes before the first whole block
-  const std::size_t units = a.size() / block;
+  const std::size_t front = a.size() % block_digits;  // the bytes before the first whole block
+  const std::size_t units = a.size() / block_digits;
   const block_weigher w(b, k);
   const reducer& red = w.red;
   auto digits = [&](const char* q, std::size_t n) noexcept { return w.checked(q, 0, n); };
   auto values = [&](const char* q, std::size_t n) noexcept { return w.values_checked(q, n); };
   auto value = [&](const char* q, std::size_t n) noexcept -> std::uint64_t {
-    const std::size_t lead = n % block;
-    const std::uint64_t x =
-        remtools::values_in_windows<value_window>(q + lead, n / block, block, red, w);
+    const std::size_t lead = n % block_digits;
+    const std::uint64_t x = remtools::values_in_windows<value_window_bytes>(
+        q + lead, n / block_digits, block_digits, red, w);
     const auto v = static_cast<std::uint64_t>(weigh_bytes({q, lead}, b));
     return red.reduce(red.multiply(v, red.pow10(n - lead)) + x);
   };
   std::array<part_values, remtools::most_parts> parts_values;
-  const std::size_t parts = remtools::values_in_parts(a.data() + front, units, block, red, digits,
-                                                      values, value, settle_step, 0, parts_values);
+  const std::size_t parts =
+      remtools::values_in_parts(a.data() + front, units, block_digits, red, digits, values, value,
+                                settle_bytes, 0, parts_values);
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -431,8 +434,8 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
     return true;
   };
   for (std::size_t j = parts; j-- > 0;) {
-    const std::size_t s = front + remtools::part_begin(units, parts, j) * block;
-    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block;
+    const std::size_t s = front + remtools::part_begin(units, parts, j) * block_digits;
+    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block_digits;
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
       join(s, e, v.head);
@@ -463,15 +466,16 @@ std::int32_t weigh_bytes(std::span<const char> a, std::int32_t b, std::int32_t r
 // Blocks of 512 digits are taken from the end; a long run is weighed in parts over the workers.
 std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_t b,
                              remtools::kernel k) noexcept {
-  const std::size_t blocks = a.trailing_digits() / block;
-  const std::span<const char> head = a.bytes().first(a.size() - blocks * block);
+  const std::size_t blocks = a.trailing_digits() / block_digits;
+  const std::span<const char> head = a.bytes().first(a.size() - blocks * block_digits);
   const block_weigher weigher(b, k);
   auto weigh_part = [&](std::size_t from, std::size_t to) noexcept {
     return weigher(head.data() + head.size(), from, to);
   };
-  const std::uint64_t r = remtools::reduce_in_parts(blocks, block, weigher.red, weigh_part);
+  const std::uint64_t r = remtools::reduce_in_parts(blocks, block_digits, weigher.red, weigh_part);
   return *weigh_rest(head, b, static_cast<std::int32_t>(r),
-                     plain_weight_after(std::uint64_t{blocks} * block, weigher.red), k, false);
+                     plain_weight_after(std::uint64_t{blocks} * block_digits, weigher.red), k,
+                     false);
 }
 
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept {

@@ -523,7 +523,7 @@ std::string as_groups(const std::vector<std::uint64_t>& thirty_two) {
 std::string as_lanes(const std::vector<std::uint64_t>& groups) {
   std::string s;
   for (const std::uint64_t g : groups)
-    s += repeated(in_digits({g}, 8), leftrem::chain_count);
+    s += repeated(in_digits({g}, 8), leftrem::simd_chains);
   return s;
 }
 
@@ -531,7 +531,7 @@ std::string as_lanes(const std::vector<std::uint64_t>& groups) {
 // groups of value 10 (the last byte ':'), from which the chains go on by the groups that put
 // the product at t mod m, and a last block of the largest groups, all bytes 127.
 std::string as_value_lanes(std::uint32_t m, std::uint64_t t) {
-  std::string s = repeated("0000000:", leftrem::chain_count);
+  std::string s = repeated("0000000:", leftrem::simd_chains);
   s += as_lanes(chain{m, 8, 256}.product_at(t, 8, 10));
   s.replace(s.size() - leftrem::block_digits, leftrem::block_digits, leftrem::block_digits, '\x7f');
   return s;

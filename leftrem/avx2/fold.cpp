@@ -161,7 +161,7 @@ bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const cha
 std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
                                   std::size_t words, const chain_step& s, double* a, double* before,
                                   std::uint32_t& low) noexcept {
-  constexpr int vectors = search_chains / 4;
+  constexpr int vectors = search_lanes / 4;
   const __m256i zero = _mm256_set1_epi8('0');
   const __m256d m = _mm256_set1_pd(s.m);
   const __m256d base = _mm256_set1_pd(s.base);
