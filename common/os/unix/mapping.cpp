@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "common/os/aligned_bytes.hpp"
+#include "common/os/guard_claim.hpp"
 #include "common/os/unix/beyond_posix.hpp"
 
 namespace remtools {
@@ -60,26 +61,6 @@ constexpr std::size_t probe_stretch = std::size_t{512} << 10;
 // Shorter bytes are read through the mapping: the faults that copying would spare them weigh
 // little beside those taken to tell.
 constexpr std::size_t least_copied = std::size_t{32} << 20;
-
-// Holds the process's one guard for its lifetime. The guard's state above is the process's, so
-// a guard entered while another is up, on this thread or another, would take over the other's
-// handler and regions: the program's own mistake, which no input can cause, and which ends the
-// process rather than pass for a read failure of the input.
-class guard_claim {
- public:
-  guard_claim() noexcept {
-    if (up_.exchange(true, std::memory_order_acquire)) {
-      std::fputs("file_mapping::guard: entered while another guard is up\n", stderr);
-      std::abort();
-    }
-  }
-  guard_claim(const guard_claim&) = delete;
-  guard_claim& operator=(const guard_claim&) = delete;
-  ~guard_claim() { up_.store(false, std::memory_order_release); }
-
- private:
-  static inline std::atomic<bool> up_{false};
-};
 
 // The codes of a SIGBUS that the system raised for an access; one that a process sent has
 // another code, and no address.

@@ -1,32 +1,8 @@
 #include "common/os/mapping.hpp"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include "common/os/guard_claim.hpp"
 
 namespace remtools {
-namespace {
-
-// Holds the process's one guard for its lifetime. This side keeps no state for a guard, but the
-// rule is the interface's: a guard entered while another is up is the program's own mistake,
-// which ends the process here as it does on the sides that map files.
-class guard_claim {
- public:
-  guard_claim() noexcept {
-    if (up_.exchange(true, std::memory_order_acquire)) {
-      std::fputs("file_mapping::guard: entered while another guard is up\n", stderr);
-      std::abort();
-    }
-  }
-  guard_claim(const guard_claim&) = delete;
-  guard_claim& operator=(const guard_claim&) = delete;
-  ~guard_claim() { up_.store(false, std::memory_order_release); }
-
- private:
-  static inline std::atomic<bool> up_{false};
-};
-
-}  // namespace
 
 // This side maps no files (see handle_source::map_remaining): every file_mapping stays empty,
 // and guard() runs f on no bytes.
