@@ -18,6 +18,7 @@
 #include <sched.h>
 #endif
 
+#include "common/arith/byte_values.hpp"
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/reducer.hpp"
 #include "common/bytes/ascii.hpp"
@@ -1111,6 +1112,102 @@ TEST(Split, PartsUpToTheCap) {
     SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.bytes) + " bytes");
     remtools::force_split(c.workers, c.least);
     EXPECT_EQ(remtools::split_parts(c.bytes), c.parts);
+  }
+  remtools::force_split(0, 0);
+}
+
+namespace {
+
+// The value mod m of the bytes [from, to) of s, each of its digit_value, by a per-byte loop.
+std::uint64_t plain_value(const std::string& s, std::size_t from, std::size_t to, std::uint32_t m) {
+  const std::int64_t d = m;
+  std::int64_t x = 0;
+  for (std::size_t i = from; i < to; ++i)
+    x = ((10 * x + remtools::digit_value(s[i])) % d + d) % d;
+  return static_cast<std::uint64_t>(x);
+}
+
+}  // namespace
+
+TEST(Split, ValueOfBytesOfEveryCode) {
+  std::mt19937_64 rng(16);
+  for (const std::uint32_t m : {1u, 7u, 176u, 99999989u, 2147483647u, 2147483648u}) {
+    const remtools::reducer red(m);
+    for (std::size_t n = 0; n <= 300; n += n < 72 ? 1 : 37) {
+      std::string s(n, '0');
+      for (char& c : s)
+        c = static_cast<char>(rng());
+      ASSERT_EQ(remtools::value_of_bytes(s.data(), n, red), plain_value(s, 0, n, m))
+          << m << " " << n;
+      const std::string ends(n, static_cast<char>(n % 2 == 0 ? -128 : 127));
+      ASSERT_EQ(remtools::value_of_bytes(ends.data(), n, red), plain_value(ends, 0, n, m));
+    }
+  }
+}
+
+// A part's walked bytes: from the first byte of negative value to the last and `after` on,
+// over windows with and without such bytes between them, and their value whatever the split.
+TEST(Split, WalkedBytesAndTheirValue) {
+  constexpr std::size_t unit = 16;
+  const std::size_t window = remtools::digit_window_bytes;
+  std::mt19937_64 rng(61);
+  const std::uint32_t m = 2147483629;
+  const remtools::reducer red(m);
+  const auto run_of = [](const char* q, std::size_t n, bool (*fits)(char)) {
+    return std::all_of(q, q + n, fits);
+  };
+  const auto digits = [&](const char* q, std::size_t k) -> std::optional<std::uint64_t> {
+    if (!run_of(q, k * unit, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return plain_value(std::string(q, k * unit), 0, k * unit, m);
+  };
+  const auto values = [&](const char* q, std::size_t k) -> std::optional<std::uint64_t> {
+    if (!run_of(q, k * unit, [](char c) { return c >= '0'; })) return std::nullopt;
+    return plain_value(std::string(q, k * unit), 0, k * unit, m);
+  };
+  const auto value = [&](const char* q, std::size_t n) {
+    return plain_value(std::string(q, n), 0, n, m);
+  };
+  // Bytes of negative value at these offsets, in windows 0, 3 and 4 of 6; after = 64.
+  const std::vector<std::vector<std::size_t>> places = {
+      {5},
+      {window - 1},
+      {100, 3 * window + 7, 4 * window + 9000},
+      {window + 3, window + 4, 6 * window - 70},
+      {6 * window - 1},
+  };
+  for (const auto& at : places) {
+    std::string s(6 * window, '0');
+    for (char& c : s)
+      c = static_cast<char>('0' + rng() % 80);
+    for (const std::size_t i : at)
+      s[i] = static_cast<char>(rng() % 2 == 0 ? '-' : -100);
+    for (const unsigned workers : {1u, 3u}) {
+      SCOPED_TRACE(std::to_string(at.front()) + ", " + std::to_string(workers) + " workers");
+      remtools::force_split(workers, 4096);
+      std::array<remtools::part_values, remtools::most_parts> out;
+      const std::size_t units = s.size() / unit;
+      const std::size_t parts =
+          remtools::values_in_parts(s.data(), units, unit, red, digits, values, value, 0, 64, out);
+      for (std::size_t j = 0; j < parts; ++j) {
+        const std::size_t from = remtools::part_begin(units, parts, j) * unit;
+        const std::size_t to = remtools::part_begin(units, parts, j + 1) * unit;
+        const remtools::part_values& v = out[j];
+        std::vector<std::size_t> in;
+        for (const std::size_t i : at)
+          if (i >= from && i < to) in.push_back(i - from);
+        if (in.empty()) {
+          EXPECT_EQ(v.walk_from, remtools::part_values::none);
+          EXPECT_EQ(v.head, plain_value(s, from, to, m));
+          continue;
+        }
+        EXPECT_EQ(v.walk_from, in.front());
+        const std::size_t window_end = (in.back() / window + 1) * window;
+        EXPECT_EQ(v.walk_to, std::min({in.back() + 65, window_end, to - from}));
+        EXPECT_EQ(v.head, plain_value(s, from, from + v.walk_from, m));
+        EXPECT_EQ(v.walk_value, plain_value(s, from + v.walk_from, from + v.walk_to, m));
+        EXPECT_EQ(v.tail, plain_value(s, from + v.walk_to, to, m));
+      }
+    }
   }
   remtools::force_split(0, 0);
 }

@@ -53,6 +53,19 @@ constexpr std::uint32_t parse_eight_values_unrolled(std::uint64_t v) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
+// The sum of (v_i + 176) 10^(7 - i) over eight bytes of any codes, v_i = digit_value of byte i
+// (-176 ... 79), the first most significant: each term is the byte's signed code plus 128, its
+// bits with the top one flipped, in 0 ... 255, so the sum is at most 255 * 11111111 < 2^32.
+// Pairs 10 u_2k + u_2k+1 <= 2805 in 16-bit fields, then quadruples <= 283305 in 32-bit ones.
+constexpr std::uint32_t parse_eight_offset_values(std::uint64_t v) noexcept {
+  constexpr std::uint64_t bytes = 0x00FF00FF00FF00FF;
+  constexpr std::uint64_t pairs = 0x0000FFFF0000FFFF;
+  v ^= 0x8080808080808080;
+  v = (v & bytes) * 10 + (v >> 8 & bytes);
+  v = (v & pairs) * 100 + (v >> 16 & pairs);
+  return static_cast<std::uint32_t>((v & 0xFFFFFFFF) * 10000 + (v >> 32));
+}
+
 // The high bit of each byte of v whose value is negative (a code below '0', or above 127 as a
 // signed byte), and no other bit: a byte above 127 has it already, and any other one keeps it,
 // with its high bit set, when taking '0' off leaves that bit set; no byte borrows from the next.

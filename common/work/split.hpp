@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/arith/byte_values.hpp"
 #include "common/arith/reducer.hpp"
 #include "common/bytes/scan.hpp"
 #include "common/os/mapping.hpp"
@@ -59,14 +60,17 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
 // sign may change there (from its first byte of negative value to its last, and some bytes on
 // the side where the loop goes on, for the sign to settle), and the values mod m, as numbers of
 // their own, of its bytes before them (all of them when walk_from is none) and after them.
-// Those two values join modularly as long as the remainder is non-negative. `kept` tells that
-// the part's bytes were not released (file_mapping::release): that is for the caller to do.
+// Those two values join modularly as long as the remainder is non-negative; `walk_value` is the
+// same for the walked bytes (value_of_bytes), which the remainder is congruent to whatever its
+// sign. `kept` tells that the part's bytes were not released (file_mapping::release): that is
+// for the caller to do.
 struct part_values {
   static constexpr std::size_t none = SIZE_MAX;
   std::size_t walk_from = none;
   std::size_t walk_to = none;
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
+  std::uint64_t walk_value = 0;
   bool kept = false;
 };
 
@@ -138,12 +142,18 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       continue;
     }
     const std::size_t last = n - 1 - count_trailing_nonnegative(q, n);
+    const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
     if (v.walk_from == part_values::none) {
       const std::size_t lead = first - (first < before ? first : before);
       v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
       v.walk_from = at + lead;
+      v.walk_value = value_of_bytes(q + lead, on - lead, red);
+    } else {
+      // The walk so far, the tail's bytes since it ([walk_to, at)), this window's up to `on`.
+      const std::uint64_t since = red.pow10(on);
+      const std::uint64_t walked = red.multiply(v.walk_value, red.pow10(at - v.walk_to + on));
+      v.walk_value = red.reduce(walked + red.multiply(v.tail, since) + value_of_bytes(q, on, red));
     }
-    const std::size_t on = last + 1 + (n - 1 - last < after ? n - 1 - last : after);
     v.walk_to = at + on;
     if (first_walk_only) return v;
     v.tail = value(q + on, n - on);
