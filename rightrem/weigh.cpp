@@ -346,7 +346,7 @@ std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept
 // by the kernels in blocks from the end in parts over the workers, and the plain loop for the
 // first n % 512 bytes.
 std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
-                           std::int32_t t, const block_weigher& w) noexcept {
+                           std::int32_t t, const block_weigher& w, bool split) noexcept {
   const reducer& red = w.red;
   const std::size_t blocks = n / block_digits;
   const char* run = p + (n - blocks * block_digits);
@@ -354,7 +354,8 @@ std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::in
     return remtools::values_in_windows<value_window_bytes>(run + from * block_digits, to - from,
                                                            block_digits, red, w);
   };
-  const std::uint64_t v = remtools::reduce_in_parts(blocks, block_digits, red, values);
+  const std::uint64_t v =
+      split ? remtools::reduce_in_parts(blocks, block_digits, red, values) : values(0, blocks);
   const std::uint64_t x =
       red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v));
   return weigh_bytes({p, n - blocks * block_digits}, b, static_cast<std::int32_t>(x),
@@ -365,9 +366,10 @@ std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::in
 // can turn the remainder negative: while it is non-negative, the stretches between such bytes go
 // through weigh_stretch unless shorter than least_stretch, and the bytes from each such byte
 // back, with a short stretch after it, through byte_walker until the remainder is non-negative
-// again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
+// again. Once the weight is 0 (|b| divides a power of ten) no byte changes r. The stretches go
+// over the workers where `split`, on this thread alone otherwise.
 std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r, std::int32_t t,
-                        const block_weigher& w) noexcept {
+                        const block_weigher& w, bool split = true) noexcept {
   const char* p = a.data();
   std::size_t i = a.size();
   while (i != 0 && t != 0) {
@@ -375,7 +377,7 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
       // A short stretch goes with the bytes before it.
       const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
       if (i - j >= least_stretch_bytes) {
-        r = weigh_stretch(p + j, i - j, b, r, t, w);
+        r = weigh_stretch(p + j, i - j, b, r, t, w, split);
         t = advance(t, i - j, w.red);
         i = j;
         if (i == 0) break;
@@ -386,6 +388,37 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
     i -= c;
   }
   return r;
+}
+
+// Walked stretches of a quarter of the least part in all (1 MiB as a rule) are walked over the
+// workers (exit_signs) before the parts are joined; fewer in the join, in order. A walk takes
+// about ten times what a kernel takes per byte, so that the quarter is worth more than a
+// thread's start.
+std::size_t walks_apart_bytes() noexcept { return remtools::least_part_bytes() / 4; }
+
+// How bytes a that the loop enters with the weight t and a remainder congruent to `residue`
+// (in [0, m)), so either residue or residue - m (0 for residue 0), leave the remainder's sign:
+// bit s set where entered with the sign s (1 negative) the remainder ends negative. The
+// remainder after them is congruent to the same value whatever the sign it came with, so the
+// two walks go 64 bytes at a time until they meet in one remainder, from which on they are
+// one (the weight is the same in both).
+unsigned exit_signs(std::span<const char> a, std::int32_t b, std::uint64_t residue, std::int32_t t,
+                    const block_weigher& w) noexcept {
+  if (t == 0) return 0b10;  // no byte changes the remainder
+  auto up = static_cast<std::int32_t>(residue);
+  auto down = residue == 0 ? 0
+                           : static_cast<std::int32_t>(static_cast<std::int64_t>(residue) -
+                                                       static_cast<std::int64_t>(w.red.modulus()));
+  std::size_t i = a.size();
+  while (i != 0 && up != down) {
+    const std::size_t c = std::min(settle_bytes, i);
+    std::int32_t t_down = t;
+    up = w.walk(a.subspan(i - c, c), up, t);
+    down = w.walk(a.subspan(i - c, c), down, t_down);
+    i -= c;
+  }
+  if (i != 0) down = up = weigh_from(a.first(i), b, up, t, w, false);
+  return (up < 0 ? 1u : 0u) | (down < 0 ? 2u : 0u);
 }
 
 // weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
@@ -433,16 +466,84 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
     t = advance(t, to - from, red);
     return true;
   };
+  const auto part_at = [&](std::size_t j) noexcept {
+    return front + remtools::part_begin(units, parts, j) * block_digits;
+  };
+  // Where the walked bytes are many, each part's walk goes on a worker from both signs, from
+  // the residue and the weight that the join brings to it, all known from the parts' values.
+  struct walked {
+    std::uint64_t residue = 0;  // of the remainder where the loop enters the walked bytes
+    std::int32_t t = 0;
+    unsigned signs = 0;  // exit_signs
+    bool spaced = false;
+  };
+  std::array<walked, remtools::most_parts> walks;
+  std::size_t walked_bytes = 0;
+  for (std::size_t j = 0; j < parts; ++j) {
+    const part_values& v = parts_values[j];
+    if (v.walk_from != part_values::none) walked_bytes += v.walk_to - v.walk_from;
+  }
+  const bool apart = parts > 1 && walked_bytes >= walks_apart_bytes();
+  if (apart) {
+    const std::uint64_t m = red.modulus();
+    std::uint64_t x = r < 0 ? static_cast<std::uint64_t>(std::int64_t{r} + std::int64_t(m))
+                            : static_cast<std::uint64_t>(r);
+    std::int32_t u = t;
+    auto add = [&](std::uint64_t of, std::size_t n) noexcept {
+      x = red.reduce(x + red.multiply(static_cast<std::uint64_t>(u), of));
+      u = advance(u, n, red);
+    };
+    for (std::size_t j = parts; j-- > 0;) {
+      const part_values& v = parts_values[j];
+      const std::size_t n = part_at(j + 1) - part_at(j);
+      if (v.walk_from == part_values::none) {
+        add(v.head, n);
+        continue;
+      }
+      add(v.tail, n - v.walk_to);
+      walks[j].residue = x;
+      walks[j].t = u;
+      add(v.walk_value, v.walk_to - v.walk_from);
+      add(v.head, v.walk_from);
+    }
+    auto walk_part = [&](std::size_t j) noexcept {
+      const part_values& v = parts_values[j];
+      if (v.walk_from == part_values::none) return;
+      const std::span<const char> bytes =
+          a.subspan(part_at(j) + v.walk_from, v.walk_to - v.walk_from);
+      if (spaces_refused && remtools::find_space(bytes.data(), bytes.size()) != bytes.size()) {
+        walks[j].spaced = true;
+        return;
+      }
+      walks[j].signs = exit_signs(bytes, b, walks[j].residue, walks[j].t, w);
+    };
+    remtools::run_parallel(parts, walk_part);
+  }
+  // The walked bytes of part j, [from, to) of `a`, by their exit_signs.
+  auto look_up = [&](std::size_t j, std::size_t from, std::size_t to) noexcept {
+    const walked& x = walks[j];
+    if (x.spaced) return false;
+    const std::uint64_t residue = red.reduce(
+        x.residue + red.multiply(static_cast<std::uint64_t>(t), parts_values[j].walk_value));
+    const bool negative = (x.signs >> (r < 0 ? 1 : 0) & 1) != 0;
+    r = static_cast<std::int32_t>(negative ? static_cast<std::int64_t>(residue) -
+                                                 static_cast<std::int64_t>(red.modulus())
+                                           : static_cast<std::int64_t>(residue));
+    t = advance(t, to - from, red);
+    return true;
+  };
   for (std::size_t j = parts; j-- > 0;) {
-    const std::size_t s = front + remtools::part_begin(units, parts, j) * block_digits;
-    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block_digits;
+    const std::size_t s = part_at(j);
+    const std::size_t e = part_at(j + 1);
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
       join(s, e, v.head);
       continue;
     }
     join(s + v.walk_to, e, v.tail);
-    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    if (!(apart ? look_up(j, s + v.walk_from, s + v.walk_to)
+                : walk(s + v.walk_from, s + v.walk_to)))
+      return std::nullopt;
     join(s, s + v.walk_from, v.head);
   }
   if (!walk(0, front)) return std::nullopt;

@@ -937,6 +937,97 @@ TEST(Kernels, NegativeRemainderBackToZero) {
   }
 }
 
+// rightrem's walks of the parts' bytes from their first byte of negative value to their last,
+// which go over the workers from both signs of the remainder once they are many: bytes of
+// negative value of each kind one in 3, 10 and 60, over splits of 2, 3 and 7 workers and past
+// the cap on parts (and one part, which walks in the join), for moduli of 1, the 32-bit ends and
+// those that divide a power of ten, where the weight reaches 0 inside or before the walks. Then
+// the remainder's sign chosen where the join enters each part's walk and where it leaves it:
+// negative at both (zeros either side of the part's seam and a byte of negative value that
+// leaves the remainder negative), non-negative at both, and each alone; and a space inside one
+// walk far from the end, and a line feed in the last bytes.
+TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
+  std::mt19937_64 rng(14);
+  const std::int32_t moduli[] = {1,     2,         7,        10,         16,          1048576,
+                                 -3125, 999999937, 10000019, 2147483647, -2147483647, INT32_MIN};
+  const std::string kinds[] = {".", "-", std::string(1, '\0'), "\x80\xd0\xff", ".-/\x01\xef"};
+  const struct {
+    unsigned workers;
+    std::size_t least;
+    std::size_t n;
+  } splits[] = {
+      {1, 4096, 20000}, {2, 4096, 20000}, {3, 4096, 30011}, {7, 4096, 40000}, {300, 512, 140000}};
+  const auto dense = [&](std::size_t n, const std::string& kind, std::size_t every) {
+    std::string s = testing_support::random_digits(rng, n);
+    for (char& c : s) {
+      if (rng() % every == 0) c = kind[rng() % kind.size()];
+    }
+    return s;
+  };
+  for (const auto& split : splits) {
+    remtools::force_split(split.workers, split.least);
+    const std::size_t n = split.n;
+    const std::size_t units = n / 512;
+    const std::size_t parts = remtools::split_parts(units * 512);
+    const auto seam = [&](std::size_t j) {
+      return n % 512 + remtools::part_begin(units, parts, j) * 512;
+    };
+    for (const std::int32_t b : moduli) {
+      const std::uint32_t m = remtools::magnitude(b);
+      if (split.workers == 300 && b != 7 && b != 2147483647 && b != INT32_MIN) continue;
+      std::vector<std::string> numbers;
+      for (const std::string& kind : kinds) {
+        for (const std::size_t every : {3u, 10u, 60u})
+          numbers.push_back(dense(n, kind, every));
+      }
+      // Byte i with the remainder after it, from r after byte i + 1: the first of `bytes` that
+      // leaves it negative (or non-negative), or its own.
+      const auto choose = [&](std::string& s, std::size_t i, const std::string& bytes,
+                              bool negative) {
+        const std::int32_t r = rightrem::weigh_bytes({s.data() + i + 1, n - i - 1}, b);
+        const auto t = static_cast<std::int32_t>(testing_support::exact_pow10_mod(n - 1 - i, m));
+        for (const char c : bytes) {
+          if ((rightrem::weigh_bytes({&c, 1}, b, r, t) < 0) == negative) {
+            s[i] = c;
+            return;
+          }
+        }
+      };
+      for (const int signs : {0, 1, 2, 3}) {  // bit 0: negative on entry, bit 1: on exit
+        std::string s = dense(n, ".-\x80", 8);
+        for (std::size_t j = parts; j-- > 1;) {
+          // Part j - 1's last bytes, entered first, and part j's first bytes, its walk's exit.
+          const std::size_t at = seam(j);
+          if (signs & 1) {
+            std::fill(s.begin() + static_cast<std::ptrdiff_t>(at) - 8,
+                      s.begin() + static_cast<std::ptrdiff_t>(at), '0');
+            choose(s, at - 9, "\x80-.", true);
+          } else {
+            choose(s, at - 1, "9876543210", false);
+          }
+          if (signs & 2) {
+            std::fill(s.begin() + static_cast<std::ptrdiff_t>(at),
+                      s.begin() + static_cast<std::ptrdiff_t>(at) + 80, '0');
+            choose(s, at + 80, "\x80-.", true);
+          } else {
+            choose(s, at + 80, "9876543210", false);
+          }
+        }
+        numbers.push_back(s);
+      }
+      numbers.push_back(numbers[1]);
+      numbers.back()[n / 3] = ' ';
+      numbers.push_back(numbers[1]);
+      numbers.back()[n - 5] = '\n';
+      for (const std::string& s : numbers) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b));
+        expect_consistent(s, b);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
