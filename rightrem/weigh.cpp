@@ -346,7 +346,7 @@ std::int32_t advance(std::int32_t t, std::size_t k, const reducer& red) noexcept
 // by the kernels in blocks from the end in parts over the workers, and the plain loop for the
 // first n % 512 bytes.
 std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
-                           std::int32_t t, const block_weigher& w, bool split) noexcept {
+                           std::int32_t t, const block_weigher& w) noexcept {
   const reducer& red = w.red;
   const std::size_t blocks = n / block_digits;
   const char* run = p + (n - blocks * block_digits);
@@ -354,8 +354,7 @@ std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::in
     return remtools::values_in_windows<value_window_bytes>(run + from * block_digits, to - from,
                                                            block_digits, red, w);
   };
-  const std::uint64_t v =
-      split ? remtools::reduce_in_parts(blocks, block_digits, red, values) : values(0, blocks);
+  const std::uint64_t v = remtools::reduce_in_parts(blocks, block_digits, red, values);
   const std::uint64_t x =
       red.reduce(static_cast<std::uint64_t>(r) + red.multiply(static_cast<std::uint64_t>(t), v));
   return weigh_bytes({p, n - blocks * block_digits}, b, static_cast<std::int32_t>(x),
@@ -366,10 +365,9 @@ std::int32_t weigh_stretch(const char* p, std::size_t n, std::int32_t b, std::in
 // can turn the remainder negative: while it is non-negative, the stretches between such bytes go
 // through weigh_stretch unless shorter than least_stretch, and the bytes from each such byte
 // back, with a short stretch after it, through byte_walker until the remainder is non-negative
-// again. Once the weight is 0 (|b| divides a power of ten) no byte changes r. The stretches go
-// over the workers where `split`, on this thread alone otherwise.
+// again. Once the weight is 0 (|b| divides a power of ten) no byte changes r.
 std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r, std::int32_t t,
-                        const block_weigher& w, bool split = true) noexcept {
+                        const block_weigher& w) noexcept {
   const char* p = a.data();
   std::size_t i = a.size();
   while (i != 0 && t != 0) {
@@ -377,7 +375,7 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
       // A short stretch goes with the bytes before it.
       const std::size_t j = i - remtools::count_trailing_nonnegative(p, i);
       if (i - j >= least_stretch_bytes) {
-        r = weigh_stretch(p + j, i - j, b, r, t, w, split);
+        r = weigh_stretch(p + j, i - j, b, r, t, w);
         t = advance(t, i - j, w.red);
         i = j;
         if (i == 0) break;
@@ -390,42 +388,75 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
   return r;
 }
 
-// Walked stretches of a quarter of the least part in all (1 MiB as a rule) are walked over the
-// workers (exit_signs) before the parts are joined; fewer in the join, in order. A walk takes
-// about ten times what a kernel takes per byte, so that the quarter is worth more than a
-// thread's start.
-std::size_t walks_apart_bytes() noexcept { return remtools::least_part_bytes() / 4; }
+// Where the walked bytes are this many in all (a quarter of the least part, 1 MiB as a rule),
+// their look for whitespace goes over the workers, a part's walked bytes on each.
+std::size_t spaces_apart_bytes() noexcept {
+  return remtools::least_part_bytes() / 4;
+}
 
-// How bytes a that the loop enters with the weight t and a remainder congruent to `residue`
-// (in [0, m)), so either residue or residue - m (0 for residue 0), leave the remainder's sign:
-// bit s set where entered with the sign s (1 negative) the remainder ends negative. The
-// remainder after them is congruent to the same value whatever the sign it came with, so the
-// two walks go 64 bytes at a time until they meet in one remainder, from which on they are
-// one (the weight is the same in both).
-unsigned exit_signs(std::span<const char> a, std::int32_t b, std::uint64_t residue, std::int32_t t,
-                    const block_weigher& w) noexcept {
+// The sign maps of bytes that the loop goes through. Write the remainder after a byte as
+// r = R - s m, R = r mod m its residue and s its sign (1 negative; 0 where R = 0, as |r| < m).
+// The loop takes r' after the byte of value v and weight w to r = (v w + r') rem m; with R'
+// and D = v w + R', exact, R = D mod m and r = (D - s' m) rem m, which is
+//   0 ... m - 1 (s = 0)        where R = 0 or D >= m, whatever s';
+//   negative (s = 1)           where R != 0 and D < 0, whatever s';
+//   D or D - m (s = s')        otherwise (0 < D < m).
+// So each byte sets the sign or passes it on, and bytes leave the sign that the last of them in
+// the loop's order that sets one sets: the one nearest their start. Their residues going from
+// their start on come from the residue after them all, R' = (R - v w) mod m, so the sign that
+// they leave takes the bytes from their start to the first that sets it, as a rule a few.
+
+// How the bytes of `a`, which the loop enters with the weight t, leave the sign of the
+// remainder, given its residue `residue` after them all: bit s is set where, entered with the
+// sign s, they leave the remainder negative; 0b10 where no byte sets the sign.
+unsigned exit_signs(std::span<const char> a, std::uint64_t residue, std::int32_t t,
+                    const reducer& red) noexcept {
+  const std::size_t n = a.size();
+  if (residue == 0) return 0b00;
   if (t == 0) return 0b10;  // no byte changes the remainder
-  auto up = static_cast<std::int32_t>(residue);
-  auto down = residue == 0 ? 0
-                           : static_cast<std::int32_t>(static_cast<std::int64_t>(residue) -
-                                                       static_cast<std::int64_t>(w.red.modulus()));
-  std::size_t i = a.size();
-  while (i != 0 && up != down) {
-    const std::size_t c = std::min(settle_bytes, i);
-    std::int32_t t_down = t;
-    up = w.walk(a.subspan(i - c, c), up, t);
-    down = w.walk(a.subspan(i - c, c), down, t_down);
-    i -= c;
+  const auto m = static_cast<std::int64_t>(red.modulus());
+  // Byte i weighs t 10^(n - 1 - i) mod m. Where m divides t 10^k for some k (m a product of
+  // 2s and 5s, k <= 31) the bytes before the last k weigh 0: they leave R as it is and, R not
+  // being 0, set no sign.
+  std::size_t i = 0;
+  std::uint64_t x = static_cast<std::uint64_t>(t);
+  for (std::size_t k = 0; k < 32 && k < n; ++k, x = red.multiply(x, 10)) {
+    if (x == 0) {
+      i = n - k;
+      break;
+    }
   }
-  if (i != 0) down = up = weigh_from(a.first(i), b, up, t, w, false);
-  return (up < 0 ? 1u : 0u) | (down < 0 ? 2u : 0u);
+  constexpr std::size_t block = 64;
+  std::array<std::uint64_t, block> power;  // 10^k mod m
+  power[0] = red.reduce(1);
+  for (std::size_t k = 1; k < block; ++k)
+    power[k] = red.multiply(power[k - 1], 10);
+  auto r = static_cast<std::int64_t>(residue);
+  while (i < n) {
+    const std::size_t to = std::min(n, i + block);
+    // The weight of byte to - 1.
+    const std::uint64_t base = red.multiply(static_cast<std::uint64_t>(t), red.pow10(n - to));
+    for (; i < to; ++i) {
+      const auto c = remtools::digit_value(a[i]) *
+                     static_cast<std::int64_t>(red.reduce(base * power[to - 1 - i]));
+      // r - c > -79 m.
+      const auto after =
+          static_cast<std::int64_t>(red.reduce(static_cast<std::uint64_t>(r - c + 79 * m)));
+      const std::int64_t d = c + after;
+      if (d < 0) return 0b11;
+      if (d >= m) return 0b00;
+      r = after;
+      if (r == 0) return 0b00;
+    }
+  }
+  return 0b10;
 }
 
 // weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
-// the last: modularly where the remainder is non-negative, and through weigh_from from a part's
-// last byte of negative value back to its first and 64 bytes on, or wherever the remainder is
-// negative. Nothing
-// when `spaces_refused` and any of the bytes is whitespace.
+// the last: modularly where the remainder is non-negative, through weigh_from wherever it is
+// negative, and from a part's last byte of negative value back to its first and 64 bytes on by
+// the sign those bytes leave (exit_signs) and their value. Nothing when `spaces_refused` and
+// any of the bytes is whitespace.
 std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, std::int32_t r,
                                        std::int32_t t, remtools::kernel k,
                                        bool spaces_refused) noexcept {
@@ -447,6 +478,31 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   const std::size_t parts =
       remtools::values_in_parts(a.data() + front, units, block_digits, red, digits, values, value,
                                 settle_bytes, 0, parts_values);
+  const auto part_at = [&](std::size_t j) noexcept {
+    return front + remtools::part_begin(units, parts, j) * block_digits;
+  };
+  // Whether part j's walked bytes hold whitespace.
+  const auto spaced = [&](std::size_t j) noexcept {
+    const part_values& v = parts_values[j];
+    const std::size_t n = v.walk_to - v.walk_from;
+    return remtools::find_space(a.data() + part_at(j) + v.walk_from, n) != n;
+  };
+  std::array<bool, remtools::most_parts> spaces{};
+  bool spaces_known = false;
+  if (spaces_refused && parts > 1) {
+    std::size_t walked = 0;
+    for (std::size_t j = 0; j < parts; ++j) {
+      const part_values& v = parts_values[j];
+      if (v.walk_from != part_values::none) walked += v.walk_to - v.walk_from;
+    }
+    if (walked >= spaces_apart_bytes()) {
+      auto look = [&](std::size_t j) noexcept {
+        spaces[j] = parts_values[j].walk_from != part_values::none && spaced(j);
+      };
+      remtools::run_parallel(parts, look);
+      spaces_known = true;
+    }
+  }
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -457,78 +513,17 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
     }
     t = advance(t, to - from, red);
   };
-  // Bytes [from, to) of `a` in order from the last; false when whitespace is refused and found.
-  auto walk = [&](std::size_t from, std::size_t to) noexcept {
-    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
-      return false;
-    }
-    r = weigh_from(a.subspan(from, to - from), b, r, t, w);
-    t = advance(t, to - from, red);
-    return true;
-  };
-  const auto part_at = [&](std::size_t j) noexcept {
-    return front + remtools::part_begin(units, parts, j) * block_digits;
-  };
-  // Where the walked bytes are many, each part's walk goes on a worker from both signs, from
-  // the residue and the weight that the join brings to it, all known from the parts' values.
-  struct walked {
-    std::uint64_t residue = 0;  // of the remainder where the loop enters the walked bytes
-    std::int32_t t = 0;
-    unsigned signs = 0;  // exit_signs
-    bool spaced = false;
-  };
-  std::array<walked, remtools::most_parts> walks;
-  std::size_t walked_bytes = 0;
-  for (std::size_t j = 0; j < parts; ++j) {
-    const part_values& v = parts_values[j];
-    if (v.walk_from != part_values::none) walked_bytes += v.walk_to - v.walk_from;
-  }
-  const bool apart = parts > 1 && walked_bytes >= walks_apart_bytes();
-  if (apart) {
-    const std::uint64_t m = red.modulus();
-    std::uint64_t x = r < 0 ? static_cast<std::uint64_t>(std::int64_t{r} + std::int64_t(m))
-                            : static_cast<std::uint64_t>(r);
-    std::int32_t u = t;
-    auto add = [&](std::uint64_t of, std::size_t n) noexcept {
-      x = red.reduce(x + red.multiply(static_cast<std::uint64_t>(u), of));
-      u = advance(u, n, red);
-    };
-    for (std::size_t j = parts; j-- > 0;) {
-      const part_values& v = parts_values[j];
-      const std::size_t n = part_at(j + 1) - part_at(j);
-      if (v.walk_from == part_values::none) {
-        add(v.head, n);
-        continue;
-      }
-      add(v.tail, n - v.walk_to);
-      walks[j].residue = x;
-      walks[j].t = u;
-      add(v.walk_value, v.walk_to - v.walk_from);
-      add(v.head, v.walk_from);
-    }
-    auto walk_part = [&](std::size_t j) noexcept {
-      const part_values& v = parts_values[j];
-      if (v.walk_from == part_values::none) return;
-      const std::span<const char> bytes =
-          a.subspan(part_at(j) + v.walk_from, v.walk_to - v.walk_from);
-      if (spaces_refused && remtools::find_space(bytes.data(), bytes.size()) != bytes.size()) {
-        walks[j].spaced = true;
-        return;
-      }
-      walks[j].signs = exit_signs(bytes, b, walks[j].residue, walks[j].t, w);
-    };
-    remtools::run_parallel(parts, walk_part);
-  }
-  // The walked bytes of part j, [from, to) of `a`, by their exit_signs.
-  auto look_up = [&](std::size_t j, std::size_t from, std::size_t to) noexcept {
-    const walked& x = walks[j];
-    if (x.spaced) return false;
-    const std::uint64_t residue = red.reduce(
-        x.residue + red.multiply(static_cast<std::uint64_t>(t), parts_values[j].walk_value));
-    const bool negative = (x.signs >> (r < 0 ? 1 : 0) & 1) != 0;
-    r = static_cast<std::int32_t>(negative ? static_cast<std::int64_t>(residue) -
-                                                 static_cast<std::int64_t>(red.modulus())
-                                           : static_cast<std::int64_t>(residue));
+  // Part j's walked bytes, [from, to) of `a`, of the value v; false when whitespace is refused
+  // and found.
+  auto walk_part = [&](std::size_t j, std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (spaces_refused && (spaces_known ? spaces[j] : spaced(j))) return false;
+    const std::int64_t m = red.modulus();
+    const std::uint64_t entered = static_cast<std::uint64_t>(r < 0 ? r + m : r);
+    const std::uint64_t residue =
+        red.reduce(entered + red.multiply(static_cast<std::uint64_t>(t), v));
+    const unsigned signs = exit_signs(a.subspan(from, to - from), residue, t, red);
+    const bool negative = (signs >> (r < 0 ? 1 : 0) & 1) != 0;
+    r = static_cast<std::int32_t>(static_cast<std::int64_t>(residue) - (negative ? m : 0));
     t = advance(t, to - from, red);
     return true;
   };
@@ -541,12 +536,11 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
       continue;
     }
     join(s + v.walk_to, e, v.tail);
-    if (!(apart ? look_up(j, s + v.walk_from, s + v.walk_to)
-                : walk(s + v.walk_from, s + v.walk_to)))
-      return std::nullopt;
+    if (!walk_part(j, s + v.walk_from, s + v.walk_to, v.walk_value)) return std::nullopt;
     join(s, s + v.walk_from, v.head);
   }
-  if (!walk(0, front)) return std::nullopt;
+  if (spaces_refused && remtools::find_space(a.data(), front) != front) return std::nullopt;
+  r = weigh_from(a.first(front), b, r, t, w);
   return r;
 }
 
