@@ -1025,6 +1025,59 @@ TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
       }
     }
   }
+  // Walked bytes in which no byte sets the sign, entered with a negative remainder: zeros, and a
+  // '.' after which a remainder entered non-negative stays so and one entered negative stays so
+  // too; a byte of negative value in the last part leaves the remainder negative before them,
+  // and zeros after them keep it so to the end.
+  remtools::force_split(2, 4096);
+  for (const std::int32_t b : {2147483647, 999999937, -10000019, 7}) {
+    const std::uint32_t m = remtools::magnitude(b);
+    constexpr std::size_t n = 20000;
+    const std::size_t units = n / 512;
+    const std::size_t parts = remtools::split_parts(units * 512);
+    ASSERT_GE(parts, 3u);
+    const auto seam = [&](std::size_t j) {
+      return n % 512 + remtools::part_begin(units, parts, j) * 512;
+    };
+    std::string s(n, '0');
+    const std::size_t last = seam(parts - 1);
+    for (std::size_t i = last + 200; i < n; ++i)
+      s[i] = static_cast<char>('0' + rng() % 10);
+    const auto weight = [&](std::size_t i) {
+      return static_cast<std::int32_t>(testing_support::exact_pow10_mod(n - 1 - i, m));
+    };
+    // The byte of negative value, at the first place where one leaves the remainder negative
+    // and above -m / 2, for the '.' to find a place where a remainder entered non-negative
+    // stays so.
+    bool negative = false;
+    for (std::size_t i = last + 100; i < last + 200 && !negative; ++i) {
+      const std::int32_t r = rightrem::weigh_bytes({s.data() + i + 1, n - i - 1}, b);
+      for (const char c : {'\x80', '-'}) {
+        const std::int32_t x = rightrem::weigh_bytes({&c, 1}, b, r, weight(i));
+        if (x < 0 && x > -static_cast<std::int64_t>(m / 2)) {
+          s[i] = c;
+          negative = true;
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(negative);
+    const std::int32_t r = rightrem::weigh_bytes({s.data() + last, n - last}, b);
+    ASSERT_LT(r, 0);
+    const char dot = '.';
+    bool placed = false;
+    for (std::size_t i = seam(parts - 2) + 100; i < last - 100 && !placed; ++i) {
+      if (rightrem::weigh_bytes({&dot, 1}, b, r, weight(i)) < 0 &&
+          rightrem::weigh_bytes({&dot, 1}, b, r + static_cast<std::int32_t>(m), weight(i)) >= 0) {
+        s[i] = dot;
+        placed = true;
+      }
+    }
+    ASSERT_TRUE(placed);
+    SCOPED_TRACE("no byte sets the sign, mod " + std::to_string(b));
+    ASSERT_LT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
+    expect_consistent(s, b);
+  }
   remtools::force_split(0, 0);
 }
 
