@@ -481,11 +481,19 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   const auto part_at = [&](std::size_t j) noexcept {
     return front + remtools::part_begin(units, parts, j) * block_digits;
   };
-  // Whether part j's walked bytes hold whitespace.
+  // Whether part j's walked bytes hold whitespace, read where file_mapping::bytes_at has them:
+  // copied where the values were, their pages released, rather than mapped again.
   const auto spaced = [&](std::size_t j) noexcept {
     const part_values& v = parts_values[j];
-    const std::size_t n = v.walk_to - v.walk_from;
-    return remtools::find_space(a.data() + part_at(j) + v.walk_from, n) != n;
+    const char* const end = a.data() + part_at(j) + v.walk_to;
+    for (const char* q = a.data() + part_at(j) + v.walk_from; q != end;) {
+      const std::size_t n =
+          std::min<std::size_t>(remtools::digit_window_bytes, static_cast<std::size_t>(end - q));
+      const char* const at = remtools::file_mapping::bytes_at(q, n, end);
+      if (remtools::find_space(at, n) != n) return true;
+      q += n;
+    }
+    return false;
   };
   std::array<bool, remtools::most_parts> spaces{};
   bool spaces_known = false;
