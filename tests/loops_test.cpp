@@ -945,7 +945,9 @@ TEST(Kernels, NegativeRemainderBackToZero) {
 // the remainder's sign chosen where the join enters each part's walk and where it leaves it:
 // negative at both (zeros either side of the part's seam and a byte of negative value that
 // leaves the remainder negative), non-negative at both, and each alone; and a space inside one
-// walk far from the end, and a line feed in the last bytes.
+// walk far from the end, and a line feed in the last bytes. Then walked bytes entered with a
+// negative remainder in which no byte sets the sign, and the same where the remainder is 0 after
+// their second byte.
 TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
   std::mt19937_64 rng(14);
   const std::int32_t moduli[] = {1,     2,         7,        10,         16,          1048576,
@@ -1066,16 +1068,40 @@ TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
     ASSERT_LT(r, 0);
     const char dot = '.';
     bool placed = false;
+    std::size_t at = 0;
     for (std::size_t i = seam(parts - 2) + 100; i < last - 100 && !placed; ++i) {
       if (rightrem::weigh_bytes({&dot, 1}, b, r, weight(i)) < 0 &&
           rightrem::weigh_bytes({&dot, 1}, b, r + static_cast<std::int32_t>(m), weight(i)) >= 0) {
         s[i] = dot;
         placed = true;
+        at = i;
       }
     }
     ASSERT_TRUE(placed);
-    SCOPED_TRACE("no byte sets the sign, mod " + std::to_string(b));
-    ASSERT_LT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
+    {
+      SCOPED_TRACE("no byte sets the sign, mod " + std::to_string(b));
+      ASSERT_LT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
+      expect_consistent(s, b);
+    }
+    // The same walked bytes, the walk starting 64 bytes before the '.', with ten digits after
+    // its first byte, a '1', that make the remainder 0 there: the '1' then sets the sign to
+    // non-negative, and no byte before it to the end changes the remainder.
+    const std::size_t from = at - 64;
+    const std::int32_t before = rightrem::weigh_bytes({s.data() + from + 11, n - from - 11}, b);
+    const auto residue = static_cast<std::uint64_t>(before < 0 ? before + std::int64_t{m} : before);
+    // The inverse of the weight of the ten digits' last, by Fermat: every m here is prime.
+    std::uint64_t x = 1;
+    std::uint64_t power = static_cast<std::uint64_t>(weight(from + 10));
+    for (std::uint64_t e = m - 2; e != 0; e >>= 1, power = power * power % m) {
+      if (e & 1) x = x * power % m;
+    }
+    std::string digits = std::to_string((m - residue) % m * x % m);
+    digits.insert(0, 10 - digits.size(), '0');
+    s.replace(from + 1, 10, digits);
+    s[from] = '1';
+    ASSERT_EQ(rightrem::weigh_bytes({s.data() + from + 1, n - from - 1}, b), 0);
+    SCOPED_TRACE("0 after the walked bytes' second, mod " + std::to_string(b));
+    ASSERT_GT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
     expect_consistent(s, b);
   }
   remtools::force_split(0, 0);
