@@ -388,11 +388,75 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
   return r;
 }
 
+// Where the walked bytes are this many in all (a quarter of the least part, 1 MiB as a rule),
+// their look for whitespace goes over the workers, a part's walked bytes on each.
+std::size_t spaces_apart_bytes() noexcept {
+  return remtools::least_part_bytes() / 4;
+}
+
+// The sign maps of bytes that the loop goes through. Write the remainder after a byte as
+// r = R - s m, R = r mod m its residue and s its sign (1 negative; 0 where R = 0, as |r| < m).
+// The loop takes r' after the byte of value v and weight w to r = (v w + r') rem m; with R'
+// and D = v w + R', exact, R = D mod m and r = (D - s' m) rem m, which is
+//   0 ... m - 1 (s = 0)        where R = 0 or D >= m, whatever s';
+//   negative (s = 1)           where R != 0 and D < 0, whatever s';
+//   D or D - m (s = s')        otherwise (0 < D < m).
+// So each byte sets the sign or passes it on, and bytes leave the sign that the last of them in
+// the loop's order that sets one sets: the one nearest their start. Their residues going from
+// their start on come from the residue after them all, R' = (R - v w) mod m, so the sign that
+// they leave takes the bytes from their start to the first that sets it, as a rule a few.
+
+// How the bytes of `a`, which the loop enters with the weight t, leave the sign of the
+// remainder, given its residue `residue` after them all: bit s is set where, entered with the
+// sign s, they leave the remainder negative; 0b10 where no byte sets the sign.
+unsigned exit_signs(std::span<const char> a, std::uint64_t residue, std::int32_t t,
+                    const reducer& red) noexcept {
+  const std::size_t n = a.size();
+  if (residue == 0) return 0b00;
+  if (t == 0) return 0b10;  // no byte changes the remainder
+  const auto m = static_cast<std::int64_t>(red.modulus());
+  // Byte i weighs t 10^(n - 1 - i) mod m. Where m divides t 10^k for some k (m a product of
+  // 2s and 5s, k <= 31) the bytes before the last k weigh 0: they leave R as it is and, R not
+  // being 0, set no sign.
+  std::size_t i = 0;
+  std::uint64_t x = static_cast<std::uint64_t>(t);
+  for (std::size_t k = 0; k < 32 && k < n; ++k, x = red.multiply(x, 10)) {
+    if (x == 0) {
+      i = n - k;
+      break;
+    }
+  }
+  constexpr std::size_t block = 64;
+  std::array<std::uint64_t, block> power;  // 10^k mod m
+  power[0] = red.reduce(1);
+  for (std::size_t k = 1; k < block; ++k)
+    power[k] = red.multiply(power[k - 1], 10);
+  auto r = static_cast<std::int64_t>(residue);
+  while (i < n) {
+    const std::size_t to = std::min(n, i + block);
+    // The weight of byte to - 1.
+    const std::uint64_t base = red.multiply(static_cast<std::uint64_t>(t), red.pow10(n - to));
+    for (; i < to; ++i) {
+      const auto c = remtools::digit_value(a[i]) *
+                     static_cast<std::int64_t>(red.reduce(base * power[to - 1 - i]));
+      // r - c > -79 m.
+      const auto after =
+          static_cast<std::int64_t>(red.reduce(static_cast<std::uint64_t>(r - c + 79 * m)));
+      const std::int64_t d = c + after;
+      if (d < 0) return 0b11;
+      if (d >= m) return 0b00;
+      r = after;
+      if (r == 0) return 0b00;
+    }
+  }
+  return 0b10;
+}
+
 // weigh_bytes(a, b, r, t) in parts over the workers (values_in_parts), the parts joined from
-// the last: modularly where the remainder is non-negative, and through weigh_from from a part's
-// last byte of negative value back to its first and 64 bytes on, or wherever the remainder is
-// negative. Nothing
-// when `spaces_refused` and any of the bytes is whitespace.
+// the last: modularly where the remainder is non-negative, through weigh_from wherever it is
+// negative, and from a part's last byte of negative value back to its first and 64 bytes on by
+// the sign those bytes leave (exit_signs) and their value. Nothing when `spaces_refused` and
+// any of the bytes is whitespace.
 std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, std::int32_t r,
                                        std::int32_t t, remtools::kernel k,
                                        bool spaces_refused) noexcept {
@@ -414,6 +478,39 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   const std::size_t parts =
       remtools::values_in_parts(a.data() + front, units, block_digits, red, digits, values, value,
                                 settle_bytes, 0, parts_values);
+  const auto part_at = [&](std::size_t j) noexcept {
+    return front + remtools::part_begin(units, parts, j) * block_digits;
+  };
+  // Whether part j's walked bytes hold whitespace, read where file_mapping::bytes_at has them:
+  // copied where the values were, their pages released, rather than mapped again.
+  const auto spaced = [&](std::size_t j) noexcept {
+    const part_values& v = parts_values[j];
+    const char* const end = a.data() + part_at(j) + v.walk_to;
+    for (const char* q = a.data() + part_at(j) + v.walk_from; q != end;) {
+      const std::size_t n =
+          std::min<std::size_t>(remtools::digit_window_bytes, static_cast<std::size_t>(end - q));
+      const char* const at = remtools::file_mapping::bytes_at(q, n, end);
+      if (remtools::find_space(at, n) != n) return true;
+      q += n;
+    }
+    return false;
+  };
+  std::array<bool, remtools::most_parts> spaces{};
+  bool spaces_known = false;
+  if (spaces_refused && parts > 1) {
+    std::size_t walked = 0;
+    for (std::size_t j = 0; j < parts; ++j) {
+      const part_values& v = parts_values[j];
+      if (v.walk_from != part_values::none) walked += v.walk_to - v.walk_from;
+    }
+    if (walked >= spaces_apart_bytes()) {
+      auto look = [&](std::size_t j) noexcept {
+        spaces[j] = parts_values[j].walk_from != part_values::none && spaced(j);
+      };
+      remtools::run_parallel(parts, look);
+      spaces_known = true;
+    }
+  }
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -424,28 +521,34 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
     }
     t = advance(t, to - from, red);
   };
-  // Bytes [from, to) of `a` in order from the last; false when whitespace is refused and found.
-  auto walk = [&](std::size_t from, std::size_t to) noexcept {
-    if (spaces_refused && remtools::find_space(a.data() + from, to - from) != to - from) {
-      return false;
-    }
-    r = weigh_from(a.subspan(from, to - from), b, r, t, w);
+  // Part j's walked bytes, [from, to) of `a`, of the value v; false when whitespace is refused
+  // and found.
+  auto walk_part = [&](std::size_t j, std::size_t from, std::size_t to, std::uint64_t v) noexcept {
+    if (spaces_refused && (spaces_known ? spaces[j] : spaced(j))) return false;
+    const std::int64_t m = red.modulus();
+    const std::uint64_t entered = static_cast<std::uint64_t>(r < 0 ? r + m : r);
+    const std::uint64_t residue =
+        red.reduce(entered + red.multiply(static_cast<std::uint64_t>(t), v));
+    const unsigned signs = exit_signs(a.subspan(from, to - from), residue, t, red);
+    const bool negative = (signs >> (r < 0 ? 1 : 0) & 1) != 0;
+    r = static_cast<std::int32_t>(static_cast<std::int64_t>(residue) - (negative ? m : 0));
     t = advance(t, to - from, red);
     return true;
   };
   for (std::size_t j = parts; j-- > 0;) {
-    const std::size_t s = front + remtools::part_begin(units, parts, j) * block_digits;
-    const std::size_t e = front + remtools::part_begin(units, parts, j + 1) * block_digits;
+    const std::size_t s = part_at(j);
+    const std::size_t e = part_at(j + 1);
     const part_values& v = parts_values[j];
     if (v.walk_from == part_values::none) {
       join(s, e, v.head);
       continue;
     }
     join(s + v.walk_to, e, v.tail);
-    if (!walk(s + v.walk_from, s + v.walk_to)) return std::nullopt;
+    if (!walk_part(j, s + v.walk_from, s + v.walk_to, v.walk_value)) return std::nullopt;
     join(s, s + v.walk_from, v.head);
   }
-  if (!walk(0, front)) return std::nullopt;
+  if (spaces_refused && remtools::find_space(a.data(), front) != front) return std::nullopt;
+  r = weigh_from(a.first(front), b, r, t, w);
   return r;
 }
 

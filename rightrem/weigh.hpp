@@ -34,8 +34,10 @@ inline std::int32_t weigh_remainder(const remtools::digit_string& a, std::int32_
 // weigh_bytes(a, b) for b != 0 when no byte of `a` is whitespace, else empty. One pass: each
 // window of the bytes is checked and weighed while it is still in cache, in parts over the
 // workers, a window of bytes other than digits by their units and tens; each part keeps the
-// values before its first and after its last byte of negative value, and the bytes between
-// those two go in order, from the last, once the parts are done.
+// values before its first and after its last byte of negative value and that of the bytes
+// between, which then leave the remainder congruent to their value and of the sign that the
+// first of them to set one sets (a few bytes from their start as a rule), joined in order from
+// the last part once the parts are done.
 std::optional<std::int32_t> weigh_digits(std::span<const char> a, std::int32_t b) noexcept;
 
 // The same for the bytes that `a` holds packed, for b != 0: the tail, then run by run from the

@@ -937,6 +937,176 @@ TEST(Kernels, NegativeRemainderBackToZero) {
   }
 }
 
+// rightrem's walks of the parts' bytes from their first byte of negative value to their last,
+// which go over the workers from both signs of the remainder once they are many: bytes of
+// negative value of each kind one in 3, 10 and 60, over splits of 2, 3 and 7 workers and past
+// the cap on parts (and one part, which walks in the join), for moduli of 1, the 32-bit ends and
+// those that divide a power of ten, where the weight reaches 0 inside or before the walks. Then
+// the remainder's sign chosen where the join enters each part's walk and where it leaves it:
+// negative at both (zeros either side of the part's seam and a byte of negative value that
+// leaves the remainder negative), non-negative at both, and each alone; and a space inside one
+// walk far from the end, and a line feed in the last bytes. Then walked bytes entered with a
+// negative remainder in which no byte sets the sign, and the same where the remainder is 0 after
+// their second byte.
+TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
+  std::mt19937_64 rng(14);
+  const std::int32_t moduli[] = {1,     2,         7,        10,         16,          1048576,
+                                 -3125, 999999937, 10000019, 2147483647, -2147483647, INT32_MIN};
+  const std::string kinds[] = {".", "-", std::string(1, '\0'), "\x80\xd0\xff", ".-/\x01\xef"};
+  const struct {
+    unsigned workers;
+    std::size_t least;
+    std::size_t n;
+  } splits[] = {
+      {1, 4096, 20000}, {2, 4096, 20000}, {3, 4096, 30011}, {7, 4096, 40000}, {300, 512, 140000}};
+  const auto dense = [&](std::size_t n, const std::string& kind, std::size_t every) {
+    std::string s = testing_support::random_digits(rng, n);
+    for (char& c : s) {
+      if (rng() % every == 0) c = kind[rng() % kind.size()];
+    }
+    return s;
+  };
+  for (const auto& split : splits) {
+    remtools::force_split(split.workers, split.least);
+    const std::size_t n = split.n;
+    const std::size_t units = n / 512;
+    const std::size_t parts = remtools::split_parts(units * 512);
+    const auto seam = [&](std::size_t j) {
+      return n % 512 + remtools::part_begin(units, parts, j) * 512;
+    };
+    for (const std::int32_t b : moduli) {
+      const std::uint32_t m = remtools::magnitude(b);
+      if (split.workers == 300 && b != 7 && b != 2147483647 && b != INT32_MIN) continue;
+      std::vector<std::string> numbers;
+      for (const std::string& kind : kinds) {
+        for (const std::size_t every : {3u, 10u, 60u})
+          numbers.push_back(dense(n, kind, every));
+      }
+      // Byte i with the remainder after it, from r after byte i + 1: the first of `bytes` that
+      // leaves it negative (or non-negative), or its own.
+      const auto choose = [&](std::string& s, std::size_t i, const std::string& bytes,
+                              bool negative) {
+        const std::int32_t r = rightrem::weigh_bytes({s.data() + i + 1, n - i - 1}, b);
+        const auto t = static_cast<std::int32_t>(testing_support::exact_pow10_mod(n - 1 - i, m));
+        for (const char c : bytes) {
+          if ((rightrem::weigh_bytes({&c, 1}, b, r, t) < 0) == negative) {
+            s[i] = c;
+            return;
+          }
+        }
+      };
+      for (const int signs : {0, 1, 2, 3}) {  // bit 0: negative on entry, bit 1: on exit
+        std::string s = dense(n, ".-\x80", 8);
+        for (std::size_t j = parts; j-- > 1;) {
+          // Part j - 1's last bytes, entered first, and part j's first bytes, its walk's exit.
+          const std::size_t at = seam(j);
+          if (signs & 1) {
+            std::fill(s.begin() + static_cast<std::ptrdiff_t>(at) - 8,
+                      s.begin() + static_cast<std::ptrdiff_t>(at), '0');
+            choose(s, at - 9, "\x80-.", true);
+          } else {
+            choose(s, at - 1, "9876543210", false);
+          }
+          if (signs & 2) {
+            std::fill(s.begin() + static_cast<std::ptrdiff_t>(at),
+                      s.begin() + static_cast<std::ptrdiff_t>(at) + 80, '0');
+            choose(s, at + 80, "\x80-.", true);
+          } else {
+            choose(s, at + 80, "9876543210", false);
+          }
+        }
+        numbers.push_back(s);
+      }
+      numbers.push_back(numbers[1]);
+      numbers.back()[n / 3] = ' ';
+      numbers.push_back(numbers[1]);
+      numbers.back()[n - 5] = '\n';
+      for (const std::string& s : numbers) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b));
+        expect_consistent(s, b);
+      }
+    }
+  }
+  // Walked bytes in which no byte sets the sign, entered with a negative remainder: zeros, and a
+  // '.' after which a remainder entered non-negative stays so and one entered negative stays so
+  // too; a byte of negative value in the last part leaves the remainder negative before them,
+  // and zeros after them keep it so to the end.
+  remtools::force_split(2, 4096);
+  for (const std::int32_t b : {2147483647, 999999937, -10000019, 7}) {
+    const std::uint32_t m = remtools::magnitude(b);
+    constexpr std::size_t n = 20000;
+    const std::size_t units = n / 512;
+    const std::size_t parts = remtools::split_parts(units * 512);
+    ASSERT_GE(parts, 3u);
+    const auto seam = [&](std::size_t j) {
+      return n % 512 + remtools::part_begin(units, parts, j) * 512;
+    };
+    std::string s(n, '0');
+    const std::size_t last = seam(parts - 1);
+    for (std::size_t i = last + 200; i < n; ++i)
+      s[i] = static_cast<char>('0' + rng() % 10);
+    const auto weight = [&](std::size_t i) {
+      return static_cast<std::int32_t>(testing_support::exact_pow10_mod(n - 1 - i, m));
+    };
+    // The byte of negative value, at the first place where one leaves the remainder negative
+    // and above -m / 2, for the '.' to find a place where a remainder entered non-negative
+    // stays so.
+    bool negative = false;
+    for (std::size_t i = last + 100; i < last + 200 && !negative; ++i) {
+      const std::int32_t r = rightrem::weigh_bytes({s.data() + i + 1, n - i - 1}, b);
+      for (const char c : {'\x80', '-'}) {
+        const std::int32_t x = rightrem::weigh_bytes({&c, 1}, b, r, weight(i));
+        if (x < 0 && x > -static_cast<std::int64_t>(m / 2)) {
+          s[i] = c;
+          negative = true;
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(negative);
+    const std::int32_t r = rightrem::weigh_bytes({s.data() + last, n - last}, b);
+    ASSERT_LT(r, 0);
+    const char dot = '.';
+    bool placed = false;
+    std::size_t at = 0;
+    for (std::size_t i = seam(parts - 2) + 100; i < last - 100 && !placed; ++i) {
+      if (rightrem::weigh_bytes({&dot, 1}, b, r, weight(i)) < 0 &&
+          rightrem::weigh_bytes({&dot, 1}, b, r + static_cast<std::int32_t>(m), weight(i)) >= 0) {
+        s[i] = dot;
+        placed = true;
+        at = i;
+      }
+    }
+    ASSERT_TRUE(placed);
+    {
+      SCOPED_TRACE("no byte sets the sign, mod " + std::to_string(b));
+      ASSERT_LT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
+      expect_consistent(s, b);
+    }
+    // The same walked bytes, the walk starting 64 bytes before the '.', with ten digits after
+    // its first byte, a '1', that make the remainder 0 there: the '1' then sets the sign to
+    // non-negative, and no byte before it to the end changes the remainder.
+    const std::size_t from = at - 64;
+    const std::int32_t before = rightrem::weigh_bytes({s.data() + from + 11, n - from - 11}, b);
+    const auto residue = static_cast<std::uint64_t>(before < 0 ? before + std::int64_t{m} : before);
+    // The inverse of the weight of the ten digits' last, by Fermat: every m here is prime.
+    std::uint64_t x = 1;
+    std::uint64_t power = static_cast<std::uint64_t>(weight(from + 10));
+    for (std::uint64_t e = m - 2; e != 0; e >>= 1, power = power * power % m) {
+      if (e & 1) x = x * power % m;
+    }
+    std::string digits = std::to_string((m - residue) % m * x % m);
+    digits.insert(0, 10 - digits.size(), '0');
+    s.replace(from + 1, 10, digits);
+    s[from] = '1';
+    ASSERT_EQ(rightrem::weigh_bytes({s.data() + from + 1, n - from - 1}, b), 0);
+    SCOPED_TRACE("0 after the walked bytes' second, mod " + std::to_string(b));
+    ASSERT_GT(rightrem::weigh_bytes({s.data(), s.size()}, b), 0);
+    expect_consistent(s, b);
+  }
+  remtools::force_split(0, 0);
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
