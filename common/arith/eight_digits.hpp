@@ -58,11 +58,11 @@ constexpr std::uint32_t parse_eight_values_unrolled(std::uint64_t v) noexcept {
 // bits with the top one flipped, in 0 ... 255, so the sum is at most 255 * 11111111 < 2^32.
 // Pairs 10 u_2k + u_2k+1 <= 2805 in 16-bit fields, then quadruples <= 283305 in 32-bit ones.
 constexpr std::uint32_t parse_eight_offset_values(std::uint64_t v) noexcept {
-  constexpr std::uint64_t bytes = 0x00FF00FF00FF00FF;
-  constexpr std::uint64_t pairs = 0x0000FFFF0000FFFF;
+  constexpr std::uint64_t byte_fields = 0x00FF00FF00FF00FF;
+  constexpr std::uint64_t pair_fields = 0x0000FFFF0000FFFF;
   v ^= 0x8080808080808080;
-  v = (v & bytes) * 10 + (v >> 8 & bytes);
-  v = (v & pairs) * 100 + (v >> 16 & pairs);
+  v = (v & byte_fields) * 10 + (v >> 8 & byte_fields);
+  v = (v & pair_fields) * 100 + (v >> 16 & pair_fields);
   return static_cast<std::uint32_t>((v & 0xFFFFFFFF) * 10000 + (v >> 32));
 }
 
