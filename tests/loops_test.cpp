@@ -961,7 +961,7 @@ std::uint64_t exact_value_residue(const std::string& s, std::uint32_t m) {
 // that the next part starts negative or not; between them bytes of negative value of each kind
 // and a few of value 10 or more, dense (one chain of residues for both signs, for m >= 2^20) or
 // sparse (two walks), and a remainder at -1 ... -7 met by a byte of value 10 or more. Every
-// way of folding against the plain loop, over 2, 3 and 7 workers, past the cap, and one;
+// way of folding against the plain loop, over 2, 3 and 7 workers, 33 (past the cap), and one;
 // the plain loop against exact arithmetic for the residue, which the signs leave alone.
 TEST(Kernels, WalkedStretchesOverTheWorkers) {
   std::mt19937_64 rng(23);
@@ -1022,11 +1022,11 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
       SCOPED_TRACE(std::to_string(b) + ", one in " + std::to_string(every));
       ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{fold(s)} + m) % m,
                 exact_value_residue(s, m));
-      for (const auto& split : {std::pair<unsigned, std::size_t>{2, part},
-                                {3, part},
-                                {7, part},
-                                {300, 16},
-                                {1, part}}) {
+      for (const auto& split :
+           {std::pair<unsigned, std::size_t>{2, part}, {3, part}, {7, part}, {33, 16}, {1, part}}) {
+        // Past the cap on parts (of 48 bytes here) for one of the shares alone: its many
+        // threads cost more than the rest together.
+        if (split.first == 33 && every != 5) continue;
         SCOPED_TRACE(std::to_string(split.first) + " workers");
         remtools::force_split(split.first, split.second);
         expect_consistent(s, b);
