@@ -1030,8 +1030,10 @@ constexpr std::size_t two_sign_chunk_bytes = 4096;
 
 // The ends of fold_from over a's bytes [from, to) from the two remainders of residue q in
 // [0, m): from r = q, and from r = q - m (for q = 0, from 0 too), in that order, on this thread.
-// Both walks go a chunk at a time; two congruent remainders in (-m, m) differ only by their
-// signs, one of them non-negative, and once they are equal they stay so.
+// Both walks go a chunk at a time; two congruent remainders in (-m, m) that differ are x >= 0 and
+// x - m, and once they are equal they stay so. The walk from q stays the non-negative one until
+// they meet: a byte v that turns x negative (v < -10 x <= 0) leaves x - m negative, and one that
+// turns x - m non-negative (v >= 10 (m - x) > 0) leaves x so.
 std::array<std::int32_t, 2> walk_both(std::span<const char> a, std::size_t from, std::size_t to,
                                       std::int32_t b, std::uint64_t q,
                                       const group_folder& fold) noexcept {
@@ -1053,11 +1055,10 @@ std::array<std::int32_t, 2> walk_both(std::span<const char> a, std::size_t from,
             remtools::count_negative_value_bytes(remtools::load_eight_bytes(a.data() + i + j));
     }
     if (negative * least_stretch_bytes >= n) {
-      const std::size_t k = std::size_t{r[0] < 0};  // the walk now at the residue itself
-      const auto residue = static_cast<std::uint64_t>(r[k]);
-      const std::array<std::int32_t, 2> ends = fold.walk.both(a.subspan(i, n), residue);
-      r[k] = ends[0];
-      r[1 - k] = ends[1];
+      const std::array<std::int32_t, 2> ends =
+          fold.walk.both(a.subspan(i, n), static_cast<std::uint64_t>(r[0]));
+      r[0] = ends[0];
+      r[1] = ends[1];
     } else {
       const std::span<const char> chunk = a.first(i + n);
       r[0] = fold_from(chunk, i, b, r[0], fold, false);
