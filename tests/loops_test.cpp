@@ -987,11 +987,20 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
       const std::string d = std::to_string((std::uint64_t(z) % m + m - shifted) % m);
       x += std::string(10 - d.size(), '0') + d;
     };
+    // Digits after which the fold is z or z - m, its sign as it was, unless the residue passes 0.
+    const auto near = [&](std::string& x, std::uint64_t z) {
+      const auto q = static_cast<std::uint64_t>(std::int64_t{fold(x)} + m) % m;
+      const std::uint64_t shifted = q * testing_support::exact_pow10_mod(10, m) % m;
+      const std::string d = std::to_string((z % m + m - shifted) % m);
+      x += std::string(10 - d.size(), '0') + d;
+    };
     for (const std::size_t every : {2u, 5u, 100u}) {
       std::string s;
       std::vector<std::size_t> walk_starts;
       for (std::size_t j = 0; j < parts; ++j) {
-        const std::size_t mode = (j + every) % 10;
+        // The last part as the part before leaves it (negative): nothing after it makes a
+        // wrong sign in its walk right again.
+        const std::size_t mode = j + 1 == parts ? 9 : (j + every) % 10;
         if (mode < 7) {
           steer(s, std::array<std::int64_t, 7>{0, 1, 2, 3, 4, 17, 18}[mode]);
         } else {
@@ -1006,14 +1015,20 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
           }
         };
         body(300);
-        // Within the walk: the remainder at -1 ... -7, from which a byte of value 10 or more
-        // takes it to 0 or more.
-        steer(s, 0);
-        s += static_cast<char>('0' - 1 - static_cast<int>(j % 7));
-        s += static_cast<char>(':' + rng() % 70);
+        if (j % 2 == 0) {
+          // Within the walk: the remainder at -1 ... -7, from which a byte of value 10 or
+          // more takes it to 0 or more.
+          steer(s, 0);
+          s += static_cast<char>('0' - 1 - static_cast<int>(j % 7));
+          s += static_cast<char>(':' + rng() % 70);
+        } else {
+          // The residue near 0 whatever the sign, where the two walks' signs part at a step,
+          // and no 0 after it in the part to make them one again.
+          near(s, 5 + j);
+        }
         body((j + 1) * part - 160 - s.size());
         // The last byte of negative value: from 0 the fold goes on negative, from 5 not.
-        steer(s, j % 3 == 0 ? 5 : 0);
+        if (j % 2 == 0) steer(s, j % 3 == 0 ? 5 : 0);
         s += '.';
         s += testing_support::random_digits(rng, (j + 1) * part - s.size());
       }
