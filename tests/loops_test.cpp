@@ -1017,10 +1017,14 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
         body(300);
         if (j % 2 == 0) {
           // Within the walk: the remainder at -1 ... -7, from which a byte of value 10 or
-          // more takes it to 0 or more.
+          // more takes it to 0 or more; at the end of a word of the walk, where the look at
+          // the residue alone must not take the word.
           steer(s, 0);
-          s += static_cast<char>('0' - 1 - static_cast<int>(j % 7));
-          s += static_cast<char>(':' + rng() % 70);
+          while ((s.size() + 1 - walk_starts.back()) % 8 != 0)
+            s += '0';
+          const int k = j % 4 == 0 ? 1 : 1 + static_cast<int>(j % 7);
+          s += static_cast<char>('0' - k);
+          s += k == 1 ? 'z' : static_cast<char>(':' + rng() % 70);
         } else {
           // The residue near 0 whatever the sign, where the two walks' signs part at a step,
           // and no 0 after it in the part to make them one again.
@@ -1046,6 +1050,12 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
         remtools::force_split(split.first, split.second);
         expect_consistent(s, b);
         expect_consistent(s + "3.", b);  // and a walked end of its own
+        // Every count of whole parts, by the one pass: a wrong sign in a walk, which the 0 of
+        // a later part may make right again, shows at the end of its part.
+        for (std::size_t j = 1; j < parts && split.first != 1; ++j) {
+          ASSERT_EQ(leftrem::fold_digits({s.data(), j * part}, b), fold(s.substr(0, j * part)))
+              << j << " parts";
+        }
         std::string spaced = s;
         spaced[walk_starts[parts - 1] + 1] = ' ';
         expect_consistent(spaced, b);
