@@ -1023,20 +1023,36 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
   return r;
 }
 
-// A walked stretch's bytes taken at once by walk_both, and the share of them of negative value
-// from which it takes them by byte_walker::both: where the runs between such bytes are shorter
-// than least_stretch_bytes on average, fold_from would walk them all anyway.
+// A walked stretch's bytes taken at once by walk_both.
 constexpr std::size_t two_sign_chunk_bytes = 4096;
+
+// Whether the runs between the bytes of negative value of the n bytes at p are shorter than
+// least_stretch_bytes on average, so that fold_from walks them all, from either sign alike.
+bool dense_negative(const char* p, std::size_t n) noexcept {
+  std::size_t negative = 0;
+  for (std::size_t j = 0; j + 8 <= n; j += 8)
+    negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(p + j));
+  return negative * least_stretch_bytes >= n;
+}
+
+// A walked stretch's ends from a non-negative and from a negative remainder at its start; the
+// second only where `both`, else left for the join to walk where it needs it.
+struct walk_ends {
+  std::array<std::int32_t, 2> end;
+  bool both;
+};
 
 // The ends of fold_from over a's bytes [from, to) from the two remainders of residue q in
 // [0, m): from r = q, and from r = q - m (for q = 0, from 0 too), in that order, on this thread.
 // Both walks go a chunk at a time; two congruent remainders in (-m, m) that differ are x >= 0 and
 // x - m, and once they are equal they stay so. The walk from q stays the non-negative one until
 // they meet: a byte v that turns x negative (v < -10 x <= 0) leaves x - m negative, and one that
-// turns x - m non-negative (v >= 10 (m - x) > 0) leaves x so.
-std::array<std::int32_t, 2> walk_both(std::span<const char> a, std::size_t from, std::size_t to,
-                                      std::int32_t b, std::uint64_t q,
-                                      const group_folder& fold) noexcept {
+// turns x - m non-negative (v >= 10 (m - x) > 0) leaves x so. A dense_negative chunk goes by
+// byte_walker::both for m >= 2^20, one chain of residues for both walks, else through fold_from
+// from each start. At the first other chunk the walk from a negative remainder, which folds its
+// long runs of digits slower than the kernels fold them from a non-negative one, is left off.
+walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, std::int32_t b,
+                    std::uint64_t q, const group_folder& fold) noexcept {
   const auto m = static_cast<std::int64_t>(fold.red.modulus());
   const auto low = static_cast<std::int32_t>(q);
   const auto high = q == 0 ? low : static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m);
@@ -1048,13 +1064,9 @@ std::array<std::int32_t, 2> walk_both(std::span<const char> a, std::size_t from,
       break;
     }
     const std::size_t n = std::min(two_sign_chunk_bytes, to - i);
-    std::size_t negative = 0;
+    if (!dense_negative(a.data() + i, n))
+      return {{fold_from(walked, i, b, r[0], fold, false), 0}, false};
     if (fold.walk.sparse()) {
-      for (std::size_t j = 0; j + 8 <= n; j += 8)
-        negative +=
-            remtools::count_negative_value_bytes(remtools::load_eight_bytes(a.data() + i + j));
-    }
-    if (negative * least_stretch_bytes >= n) {
       const std::array<std::int32_t, 2> ends =
           fold.walk.both(a.subspan(i, n), static_cast<std::uint64_t>(r[0]));
       r[0] = ends[0];
@@ -1066,7 +1078,7 @@ std::array<std::int32_t, 2> walk_both(std::span<const char> a, std::size_t from,
     }
     i += n;
   }
-  return {r[0], r[1]};
+  return {{r[0], r[1]}, true};
 }
 
 // The least bytes in the walked stretches of all the parts that walk_both takes over the
@@ -1081,10 +1093,11 @@ std::size_t least_parallel_walk_bytes() noexcept {
 // last and 64 bytes on through fold_from. Where those walked stretches hold at least
 // least_parallel_walk_bytes() in all, they go over the workers by walk_both, from the residue at
 // each one's start that the values give, and the join in order takes each one's end for the
-// sign of the remainder it meets. Nothing when `spaces_refused` and any of the bytes is
-// whitespace. The parts from the first with a byte of negative value on, which the search for a
-// negative remainder's zero may read again, keep their pages until the end, then released over
-// the workers.
+// sign of the remainder it meets. Where walk_both left the end from a negative remainder off and
+// the join needs it, those of all the stretches from there on go over the workers. Nothing when
+// `spaces_refused` and any of the bytes is whitespace. The parts from the first with a byte of
+// negative value on, which the search for a negative remainder's zero may read again, keep their
+// pages until the end, then released over the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -1149,12 +1162,12 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   for (std::size_t j = 0; j < count; ++j)
     walked_bytes += list[j].walked ? list[j].to - list[j].from : 0;
   // Where walk_both took a stretch: its ends from a non-negative and from a negative remainder.
-  std::array<std::array<std::int32_t, 2>, most_stretches> ends;
+  std::array<walk_ends, most_stretches> ends;
   const bool by_table = walked_bytes >= least_parallel_walk_bytes();
+  // The residue at each stretch's start, from r and the values of the stretches before it.
+  const std::int64_t m = red.modulus();
+  std::array<std::uint64_t, most_stretches> residue;
   if (by_table) {
-    // The residue at each stretch's start, from r and the values of the stretches before it.
-    const std::int64_t m = red.modulus();
-    std::array<std::uint64_t, most_stretches> residue;
     std::array<std::size_t, most_stretches> walked;
     std::size_t walks = 0;
     std::uint64_t q = static_cast<std::uint64_t>(r < 0 ? r + m : r);
@@ -1183,7 +1196,25 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     const stretch& at = list[j];
     if (at.walked) {
       if (by_table) {
-        r = ends[j][std::size_t{r < 0}];
+        if (r < 0 && !ends[j].both) {
+          // The walks from a negative remainder that walk_both left off, this one's and those
+          // after it, at once: a negative remainder mostly stays so over the stretches between.
+          std::array<std::size_t, most_stretches> left_off;
+          std::size_t n = 0;
+          for (std::size_t later = j; later < count; ++later) {
+            if (list[later].walked && !ends[later].both) left_off[n++] = later;
+          }
+          auto walk_negative = [&](std::size_t t) noexcept {
+            const stretch& w = list[left_off[t]];
+            const auto x =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(residue[left_off[t]]) - m);
+            ends[left_off[t]].end[1] = fold_from(a.first(w.to), w.from, b, x, fold, false);
+          };
+          remtools::run_parallel(n, walk_negative);
+          for (std::size_t t = 0; t < n; ++t)
+            ends[left_off[t]].both = true;
+        }
+        r = ends[j].end[std::size_t{r < 0}];
         ++j;
         continue;
       }
