@@ -281,6 +281,41 @@ class byte_walker {
     return static_cast<std::int32_t>(x);
   }
 
+  // Whether `both` may be used: m >= 2^20.
+  bool sparse() const noexcept { return sparse_; }
+
+  // The walks over a from the two remainders of residue q in (0, m), x = q and x = q - m, both
+  // at once: their ends, in that order. The two stay congruent, so one chain of residues serves
+  // both: far_residue where neither x lies in [-7, 17], otherwise step_carries, from whose
+  // A + B each start's sign follows by its own s_0. Precondition: sparse().
+  std::array<std::int32_t, 2> both(std::span<const char> a, std::uint64_t q) const noexcept {
+    const std::uint64_t m = red_.modulus();
+    const char* p = a.data();
+    const std::size_t n = a.size();
+    unsigned s_low = 0;   // the sign of the walk from x = q
+    unsigned s_high = 1;  // from x = q - m
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+      std::uint64_t next = 0;
+      if (q > 17 && q < m - 7 && far_residue(p + i, q, next)) {
+        q = next;
+        continue;
+      }
+      const unsigned carries = step_carries(p + i, q);
+      s_low = (carries + s_low) >> 8;
+      s_high = (carries + s_high) >> 8;
+    }
+    const auto sm = static_cast<std::int64_t>(m);
+    std::int64_t x_low = static_cast<std::int64_t>(q) - (s_low != 0 ? sm : 0);
+    std::int64_t x_high = static_cast<std::int64_t>(q) - (s_high != 0 ? sm : 0);
+    for (; i < n; ++i) {
+      const int v = remtools::digit_value(p[i]);
+      x_low = (10 * x_low + v) % sm;
+      x_high = (10 * x_high + v) % sm;
+    }
+    return {static_cast<std::int32_t>(x_low), static_cast<std::int32_t>(x_high)};
+  }
+
  private:
   static constexpr std::uint64_t least_sparse_modulus = std::uint64_t{1} << 20;
   static constexpr std::size_t dense_share = 6;
@@ -301,6 +336,15 @@ class byte_walker {
   bool far_step(const char* p, std::int64_t& x) const noexcept {
     if (x >= -7 && x <= 17) return false;
     const auto m = static_cast<std::int64_t>(red_.modulus());
+    const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
+    std::uint64_t q8 = 0;
+    if (!far_residue(p, q, q8)) return false;
+    x = static_cast<std::int64_t>(q8) - (x < 0 ? m : 0);
+    return true;
+  }
+
+  // far_step's look at the residue q alone: q8 = Q_8, and false where some Q_j may be near 0.
+  bool far_residue(const char* p, std::uint64_t q, std::uint64_t& q8) const noexcept {
     // The u's, the first byte lowest: pairs u_i 10 + u_(i+1) below 2805 in 16-bit lanes, then
     // quadruples below 283305 in 32-bit lanes.
     const std::uint64_t w = remtools::load_eight_bytes(p) ^ 0x8080808080808080;
@@ -309,20 +353,26 @@ class byte_walker {
         (pairs & 0x0000FFFF0000FFFF) * 100 + (pairs >> 16 & 0x0000FFFF0000FFFF);
     const std::uint64_t u4 = quads & 0xFFFFFFFF;
     const std::uint64_t u8 = u4 * 10000 + (quads >> 32);
-    const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
     const std::uint64_t q4 = red_.reduce(q * power_[4] + u4 + offset_[4]);
-    const std::uint64_t q8 = red_.reduce(q * power_[8] + u8 + offset_[8]);
-    const auto top = static_cast<std::uint64_t>(m) - near_below;
-    if (q4 <= near_above || q4 >= top || q8 <= near_above || q8 >= top) return false;
-    x = static_cast<std::int64_t>(q8) - (x < 0 ? m : 0);
-    return true;
+    q8 = red_.reduce(q * power_[8] + u8 + offset_[8]);
+    const std::uint64_t top = red_.modulus() - near_below;
+    return q4 > near_above && q4 < top && q8 > near_above && q8 < top;
   }
 
   // The step from x over the eight bytes at p by all eight Q_j.
   std::int64_t step(const char* p, std::int64_t x) const noexcept {
     const auto m = static_cast<std::int64_t>(red_.modulus());
     const auto s = static_cast<unsigned>(x < 0);
-    const auto q = static_cast<std::uint64_t>(x + (s != 0 ? m : 0));
+    auto q = static_cast<std::uint64_t>(x + (s != 0 ? m : 0));
+    const unsigned carries = step_carries(p, q);
+    const unsigned negative = (carries + s) >> 8;
+    return static_cast<std::int64_t>(q) - (negative != 0 ? m : 0);
+  }
+
+  // step's work that does not depend on the sign s_0: q becomes Q_8, and the result is A + B,
+  // so that s_8 is bit 8 of it plus s_0.
+  unsigned step_carries(const char* p, std::uint64_t& q) const noexcept {
+    const auto m = static_cast<std::int64_t>(red_.modulus());
     std::uint64_t at[9];
     int v[8];
     at[0] = q;
@@ -340,8 +390,8 @@ class byte_walker {
       below_zero |= (static_cast<unsigned>(d < 0) & nonzero) << j;
       below_top |= (static_cast<unsigned>(d < 10 * m) & nonzero) << j;
     }
-    const unsigned negative = (below_zero + below_top + s) >> 8;
-    return static_cast<std::int64_t>(at[8]) - (negative != 0 ? m : 0);
+    q = at[8];
+    return below_zero + below_top;
   }
 
   std::int32_t b_;
@@ -432,17 +482,18 @@ struct group_folder {
 };
 
 // fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
-// remainder stays non-negative, so the fold is the modular one, by the kernels in parts over the
-// workers, and the plain loop for the last n % 16 bytes.
+// remainder stays non-negative, so the fold is the modular one, by the kernels (in parts over the
+// workers where `in_parts`, else on this thread), and the plain loop for the last n % 16 bytes.
 std::int32_t fold_stretch(const char* p, std::size_t n, std::int32_t b, std::int32_t r,
-                          const group_folder& fold) noexcept {
+                          const group_folder& fold, bool in_parts) noexcept {
   const reducer& red = fold.red;
   const std::size_t groups = n / horner_digits;
   auto values = [&](std::size_t from, std::size_t to) noexcept {
     return remtools::values_in_windows<value_window_bytes>(p + from * horner_digits, to - from,
                                                            horner_digits, red, fold);
   };
-  const std::uint64_t v = remtools::reduce_in_parts(groups, horner_digits, red, values);
+  const std::uint64_t v =
+      in_parts ? remtools::reduce_in_parts(groups, horner_digits, red, values) : values(0, groups);
   const std::uint64_t x = red.reduce(
       red.multiply(static_cast<std::uint64_t>(r), red.pow10(groups * horner_digits)) + v);
   return fold_bytes({p + groups * horner_digits, n - groups * horner_digits}, b,
@@ -481,9 +532,10 @@ std::size_t fold_negative_digits(std::span<const char> a, std::size_t i, std::in
 // negative: while it is non-negative, the stretches between such bytes go through
 // fold_stretch unless shorter than least_stretch, and the bytes from each such byte on, with a
 // short stretch before it, through byte_walker until the remainder is non-negative again, or for
-// a modulus above 10^7 through fold_negative_digits over its digits.
+// a modulus above 10^7 through fold_negative_digits over its digits. Only where `in_parts` do the
+// stretches go over the workers: a task of theirs passes false.
 std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r,
-                       const group_folder& fold) noexcept {
+                       const group_folder& fold, bool in_parts = true) noexcept {
   const char* p = a.data();
   const std::size_t n = a.size();
   const bool large = fold.red.modulus() > 10000000;
@@ -493,7 +545,7 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
       // A short stretch goes with the bytes after it.
       const std::size_t j = i + remtools::find_negative(p + i, n - i);
       if (j - i >= least_stretch_bytes) {
-        r = fold_stretch(p + i, j - i, b, r, fold);
+        r = fold_stretch(p + i, j - i, b, r, fold, in_parts);
         i = j;
         if (i == n) break;
       }
@@ -971,12 +1023,81 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
   return r;
 }
 
+// A walked stretch's bytes taken at once by walk_both.
+constexpr std::size_t two_sign_chunk_bytes = 4096;
+
+// Whether the runs between the bytes of negative value of the n bytes at p are shorter than
+// least_stretch_bytes on average, so that fold_from walks them all, from either sign alike.
+bool dense_negative(const char* p, std::size_t n) noexcept {
+  std::size_t negative = 0;
+  for (std::size_t j = 0; j + 8 <= n; j += 8)
+    negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(p + j));
+  return negative * least_stretch_bytes >= n;
+}
+
+// A walked stretch's ends from a non-negative and from a negative remainder at its start; the
+// second only where `both`, else left for the join to walk where it needs it.
+struct walk_ends {
+  std::array<std::int32_t, 2> end;
+  bool both;
+};
+
+// The ends of fold_from over a's bytes [from, to) from the two remainders of residue q in
+// [0, m): from r = q, and from r = q - m (for q = 0, from 0 too), in that order, on this thread.
+// Both walks go a chunk at a time; two congruent remainders in (-m, m) that differ are x >= 0 and
+// x - m, and once they are equal they stay so. The walk from q stays the non-negative one until
+// they meet: a byte v that turns x negative (v < -10 x <= 0) leaves x - m negative, and one that
+// turns x - m non-negative (v >= 10 (m - x) > 0) leaves x so. A dense_negative chunk goes by
+// byte_walker::both for m >= 2^20, one chain of residues for both walks, else through fold_from
+// from each start. At the first other chunk the walk from a negative remainder, which folds its
+// long runs of digits slower than the kernels fold them from a non-negative one, is left off.
+walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, std::int32_t b,
+                    std::uint64_t q, const group_folder& fold) noexcept {
+  const auto m = static_cast<std::int64_t>(fold.red.modulus());
+  const auto low = static_cast<std::int32_t>(q);
+  const auto high = q == 0 ? low : static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m);
+  std::int32_t r[2] = {low, high};
+  const std::span<const char> walked = a.first(to);
+  for (std::size_t i = from; i < to;) {
+    if (r[0] == r[1]) {
+      r[0] = r[1] = fold_from(walked, i, b, r[0], fold, false);
+      break;
+    }
+    const std::size_t n = std::min(two_sign_chunk_bytes, to - i);
+    if (!dense_negative(a.data() + i, n))
+      return {{fold_from(walked, i, b, r[0], fold, false), 0}, false};
+    if (fold.walk.sparse()) {
+      const std::array<std::int32_t, 2> ends =
+          fold.walk.both(a.subspan(i, n), static_cast<std::uint64_t>(r[0]));
+      r[0] = ends[0];
+      r[1] = ends[1];
+    } else {
+      const std::span<const char> chunk = a.first(i + n);
+      r[0] = fold_from(chunk, i, b, r[0], fold, false);
+      r[1] = fold_from(chunk, i, b, r[1], fold, false);
+    }
+    i += n;
+  }
+  return {{r[0], r[1]}, true};
+}
+
+// The least bytes in the walked stretches of all the parts that walk_both takes over the
+// workers, from the residue at each stretch's start; fewer go in order on this thread. A quarter
+// of the least part, so that tests that split small inputs reach it too.
+std::size_t least_parallel_walk_bytes() noexcept {
+  return remtools::least_part_bytes() / 4;
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
-// last and 64 bytes on through fold_from. Nothing when `spaces_refused` and any of the bytes is
-// whitespace. The parts from the first with a byte of negative value on, which the search for a
-// negative remainder's zero may read again, keep their pages until the end, then released over
-// the workers.
+// last and 64 bytes on through fold_from. Where those walked stretches hold at least
+// least_parallel_walk_bytes() in all, they go over the workers by walk_both, from the residue at
+// each one's start that the values give, and the join in order takes each one's end for the
+// sign of the remainder it meets. Where walk_both left the end from a negative remainder off and
+// the join needs it, those of all the stretches from there on go over the workers. Nothing when
+// `spaces_refused` and any of the bytes is whitespace. The parts from the first with a byte of
+// negative value on, which the search for a negative remainder's zero may read again, keep their
+// pages until the end, then released over the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -1033,13 +1154,70 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
       continue;
     }
     list[count++] = {s, s + v.walk_from, v.head, false};
-    list[count++] = {s + v.walk_from, s + v.walk_to, 0, true};
+    list[count++] = {s + v.walk_from, s + v.walk_to, v.walk_value, true};
     list[count++] = {s + v.walk_to, e, v.tail, false};
   }
   list[count++] = {i + units * horner_digits, a.size(), 0, true};
+  std::size_t walked_bytes = 0;
+  for (std::size_t j = 0; j < count; ++j)
+    walked_bytes += list[j].walked ? list[j].to - list[j].from : 0;
+  // Where walk_both took a stretch: its ends from a non-negative and from a negative remainder.
+  std::array<walk_ends, most_stretches> ends;
+  const bool by_table = walked_bytes >= least_parallel_walk_bytes();
+  // The residue at each stretch's start, from r and the values of the stretches before it.
+  const std::int64_t m = red.modulus();
+  std::array<std::uint64_t, most_stretches> residue;
+  if (by_table) {
+    std::array<std::size_t, most_stretches> walked;
+    std::size_t walks = 0;
+    std::uint64_t q = static_cast<std::uint64_t>(r < 0 ? r + m : r);
+    for (std::size_t j = 0; j < count; ++j) {
+      residue[j] = q;
+      if (list[j].walked) walked[walks++] = j;
+      q = red.reduce(red.multiply(q, red.pow10(list[j].to - list[j].from)) + list[j].value);
+    }
+    std::atomic<bool> refused{false};
+    auto walk = [&](std::size_t t) noexcept {
+      const stretch& at = list[walked[t]];
+      if (spaces_refused &&
+          remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+        refused.store(true, std::memory_order_relaxed);
+        return;
+      }
+      ends[walked[t]] = walk_both(a, at.from, at.to, b, residue[walked[t]], fold);
+    };
+    remtools::run_parallel(walks, walk);
+    if (refused.load(std::memory_order_relaxed)) {
+      release_kept();
+      return std::nullopt;
+    }
+  }
   for (std::size_t j = 0; j < count;) {
     const stretch& at = list[j];
     if (at.walked) {
+      if (by_table) {
+        if (r < 0 && !ends[j].both) {
+          // The walks from a negative remainder that walk_both left off, this one's and those
+          // after it, at once: a negative remainder mostly stays so over the stretches between.
+          std::array<std::size_t, most_stretches> left_off;
+          std::size_t n = 0;
+          for (std::size_t later = j; later < count; ++later) {
+            if (list[later].walked && !ends[later].both) left_off[n++] = later;
+          }
+          auto walk_negative = [&](std::size_t t) noexcept {
+            const stretch& w = list[left_off[t]];
+            const auto x =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(residue[left_off[t]]) - m);
+            ends[left_off[t]].end[1] = fold_from(a.first(w.to), w.from, b, x, fold, false);
+          };
+          remtools::run_parallel(n, walk_negative);
+          for (std::size_t t = 0; t < n; ++t)
+            ends[left_off[t]].both = true;
+        }
+        r = ends[j].end[std::size_t{r < 0}];
+        ++j;
+        continue;
+      }
       if (spaces_refused &&
           remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
         release_kept();

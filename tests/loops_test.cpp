@@ -1107,6 +1107,136 @@ TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
   remtools::force_split(0, 0);
 }
 
+// The residue mod m of the bytes s as a number of their own, each byte of value code - '0'
+// (-176 ... 79), by exact arithmetic: with u = v + 176 in [0, 255] and its three decimal digits,
+// the value is that of the hundreds, tens and units digit strings less 176 times the repunit.
+std::uint64_t exact_value_residue(const std::string& s, std::uint32_t m) {
+  std::string hundreds = s, tens = s, units = s;
+  for (std::size_t j = 0; j < s.size(); ++j) {
+    const unsigned u = static_cast<unsigned char>(s[j]) ^ 0x80u;
+    hundreds[j] = static_cast<char>('0' + u / 100);
+    tens[j] = static_cast<char>('0' + u / 10 % 10);
+    units[j] = static_cast<char>('0' + u % 10);
+  }
+  const std::int64_t x = std::int64_t{exact_mod(units, m)} + 10 * std::int64_t{exact_mod(tens, m)} +
+                         100 * std::int64_t{exact_mod(hundreds, m)} -
+                         176 * std::int64_t{exact_mod(std::string(s.size(), '1'), m)};
+  return static_cast<std::uint64_t>((x % m + m) % m);
+}
+
+// The parts' walked stretches, which go over the workers each from the residue at its start and
+// from both signs: parts of exactly `part` bytes, each with its first byte of negative value met
+// by a remainder steered to 0 ... 4 (which that byte may turn negative) or to 17, 18 (which it
+// may not), or by what the part before left, and its last such byte by a remainder steered so
+// that the next part starts negative or not; between them bytes of negative value of each kind
+// and a few of value 10 or more, dense (one chain of residues for both signs, for m >= 2^20) or
+// sparse (two walks), and a remainder at -1 ... -7 met by a byte of value 10 or more. Every
+// way of folding against the plain loop, over 2, 3 and 7 workers, 33 (past the cap), and one;
+// the plain loop against exact arithmetic for the residue, which the signs leave alone.
+TEST(Kernels, WalkedStretchesOverTheWorkers) {
+  std::mt19937_64 rng(23);
+  constexpr std::size_t part = 1024;  // a multiple of 16: parts begin at multiples of it
+  constexpr std::size_t parts = 12;
+  const std::string negative_bytes = {'.', '-', '/', '\0', '\x80', '\xff', '\xd0'};
+  const std::string other_bytes = negative_bytes + ":z";
+  const std::vector<std::int32_t> moduli = {1,          2,           7,        -7,        1000003,
+                                            1048575,    -1048576,    1048577,  999999937, 214748364,
+                                            2147483647, -2147483647, INT32_MIN};
+  std::size_t starts[2] = {};  // walked stretches met by a non-negative, a negative remainder
+  for (const std::int32_t b : moduli) {
+    const std::uint32_t m = remtools::magnitude(b);
+    const auto fold = [&](const std::string& x) {
+      return leftrem::fold_bytes({x.data(), x.size()}, b);
+    };
+    // Digits after which the fold is z >= 0 (z < m).
+    const auto steer = [&](std::string& x, std::int64_t z) {
+      if (fold(x) < 0) x += testing_support::random_digits(rng, 3);
+      if (fold(x) < 0) x += digits_to_zero(x, b, 12);
+      const auto r = static_cast<std::uint64_t>(fold(x));
+      const std::uint64_t shifted = r * testing_support::exact_pow10_mod(10, m) % m;
+      const std::string d = std::to_string((std::uint64_t(z) % m + m - shifted) % m);
+      x += std::string(10 - d.size(), '0') + d;
+    };
+    // Digits after which the fold is z or z - m, its sign as it was, unless the residue passes 0.
+    const auto near = [&](std::string& x, std::uint64_t z) {
+      const auto q = static_cast<std::uint64_t>(std::int64_t{fold(x)} + m) % m;
+      const std::uint64_t shifted = q * testing_support::exact_pow10_mod(10, m) % m;
+      const std::string d = std::to_string((z % m + m - shifted) % m);
+      x += std::string(10 - d.size(), '0') + d;
+    };
+    for (const std::size_t every : {2u, 5u, 100u}) {
+      std::string s;
+      std::vector<std::size_t> walk_starts;
+      for (std::size_t j = 0; j < parts; ++j) {
+        // The last part as the part before leaves it (negative): nothing after it makes a
+        // wrong sign in its walk right again.
+        const std::size_t mode = j + 1 == parts ? 9 : (j + every) % 10;
+        if (mode < 7) {
+          steer(s, std::array<std::int64_t, 7>{0, 1, 2, 3, 4, 17, 18}[mode]);
+        } else {
+          s += testing_support::random_digits(rng, 20);
+        }
+        walk_starts.push_back(s.size());
+        s += negative_bytes[rng() % negative_bytes.size()];
+        const auto body = [&](std::size_t n) {
+          for (; n != 0; --n) {
+            s += rng() % every == 0 ? other_bytes[rng() % other_bytes.size()]
+                                    : static_cast<char>('0' + rng() % 10);
+          }
+        };
+        body(300);
+        if (j % 2 == 0) {
+          // Within the walk: the remainder at -1 ... -7, from which a byte of value 10 or
+          // more takes it to 0 or more; at the end of a word of the walk, where the look at
+          // the residue alone must not take the word.
+          steer(s, 0);
+          while ((s.size() + 1 - walk_starts.back()) % 8 != 0)
+            s += '0';
+          const int k = j % 4 == 0 ? 1 : 1 + static_cast<int>(j % 7);
+          s += static_cast<char>('0' - k);
+          s += k == 1 ? 'z' : static_cast<char>(':' + rng() % 70);
+        } else {
+          // The residue near 0 whatever the sign, where the two walks' signs part at a step,
+          // and no 0 after it in the part to make them one again.
+          near(s, 5 + j);
+        }
+        body((j + 1) * part - 160 - s.size());
+        // The last byte of negative value: from 0 the fold goes on negative, from 5 not.
+        if (j % 2 == 0) steer(s, j % 3 == 0 ? 5 : 0);
+        s += '.';
+        s += testing_support::random_digits(rng, (j + 1) * part - s.size());
+      }
+      for (const std::size_t at : walk_starts)
+        ++starts[fold(s.substr(0, at)) < 0];
+      SCOPED_TRACE(std::to_string(b) + ", one in " + std::to_string(every));
+      ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{fold(s)} + m) % m,
+                exact_value_residue(s, m));
+      for (const auto& split :
+           {std::pair<unsigned, std::size_t>{2, part}, {3, part}, {7, part}, {33, 16}, {1, part}}) {
+        // Past the cap on parts (of 48 bytes here) for one of the shares alone: its many
+        // threads cost more than the rest together.
+        if (split.first == 33 && every != 5) continue;
+        SCOPED_TRACE(std::to_string(split.first) + " workers");
+        remtools::force_split(split.first, split.second);
+        expect_consistent(s, b);
+        expect_consistent(s + "3.", b);  // and a walked end of its own
+        // Every count of whole parts, by the one pass: a wrong sign in a walk, which the 0 of
+        // a later part may make right again, shows at the end of its part.
+        for (std::size_t j = 1; j < parts && split.first != 1; ++j) {
+          ASSERT_EQ(leftrem::fold_digits({s.data(), j * part}, b), fold(s.substr(0, j * part)))
+              << j << " parts";
+        }
+        std::string spaced = s;
+        spaced[walk_starts[parts - 1] + 1] = ' ';
+        expect_consistent(spaced, b);
+      }
+      remtools::force_split(0, 0);
+    }
+  }
+  EXPECT_GT(starts[0], 100u);
+  EXPECT_GT(starts[1], 40u);
+}
+
 }  // namespace
 
 // Long runs split over the workers, in parts of a few kilobytes so that every seam between parts
