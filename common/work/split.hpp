@@ -98,7 +98,7 @@ constexpr std::size_t units_per_window(std::size_t unit) noexcept {
 // a byte of negative value, so that the parts from the first such one on keep their bytes for
 // a caller that reads them again, as far as the parts before have told by then. Where
 // `first_walk_only`, the part ends with the first window that has a byte of negative value: the
-// bytes from walk_to on are not read, `tail` is 0, and it releases nothing.
+// bytes from walk_to on are not read, `tail` and `walk_value` are 0, and it releases nothing.
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
@@ -147,7 +147,8 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       const std::size_t lead = first - (first < before ? first : before);
       v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
       v.walk_from = at + lead;
-      v.walk_value = value_of_bytes(q + lead, on - lead, red);
+      // A caller that walks the bytes in order has no use for their value.
+      if (!first_walk_only) v.walk_value = value_of_bytes(q + lead, on - lead, red);
     } else {
       // The walk so far, the tail's bytes since it ([walk_to, at)), this window's up to `on`.
       const std::uint64_t since = red.pow10(on);
