@@ -1206,8 +1206,9 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
           }
           auto walk_negative = [&](std::size_t t) noexcept {
             const stretch& w = list[left_off[t]];
-            const auto x =
-                static_cast<std::int32_t>(static_cast<std::int64_t>(residue[left_off[t]]) - m);
+            // A stretch of residue 0 is met with 0, never negative: its ends are the same.
+            const std::uint64_t q = residue[left_off[t]];
+            const auto x = q == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(q) - m);
             ends[left_off[t]].end[1] = fold_from(a.first(w.to), w.from, b, x, fold, false);
           };
           remtools::run_parallel(n, walk_negative);
