@@ -323,10 +323,7 @@ class byte_walker {
 
   // More than one byte in dense_share of negative value.
   static bool dense(std::span<const char> a) noexcept {
-    std::size_t negative = 0;
-    for (std::size_t j = 0; j + 8 <= a.size(); j += 8)
-      negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(a.data() + j));
-    return negative * dense_share > a.size();
+    return remtools::count_negative_values_in_words(a.data(), a.size()) * dense_share > a.size();
   }
   static constexpr std::uint64_t near_above = 25769;  // Q_4 or Q_8 at most this, from above 0
   static constexpr std::uint64_t near_below = 26536;  // or at least m less this
@@ -1029,10 +1026,7 @@ constexpr std::size_t two_sign_chunk_bytes = 4096;
 // Whether the runs between the bytes of negative value of the n bytes at p are shorter than
 // least_stretch_bytes on average, so that fold_from walks them all, from either sign alike.
 bool dense_negative(const char* p, std::size_t n) noexcept {
-  std::size_t negative = 0;
-  for (std::size_t j = 0; j + 8 <= n; j += 8)
-    negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(p + j));
-  return negative * least_stretch_bytes >= n;
+  return remtools::count_negative_values_in_words(p, n) * least_stretch_bytes >= n;
 }
 
 // A walked stretch's ends from a non-negative and from a negative remainder at its start; the

@@ -200,9 +200,7 @@ class byte_walker {
   std::int32_t operator()(std::span<const char> a, std::int32_t r, std::int32_t& t) const noexcept {
     const char* p = a.data();
     std::size_t i = a.size();
-    std::size_t negative = 0;
-    for (std::size_t j = 0; j + 8 <= i; j += 8)
-      negative += remtools::count_negative_value_bytes(remtools::load_eight_bytes(p + j));
+    const std::size_t negative = remtools::count_negative_values_in_words(p, i);
     if (i == 0) return r;
     if (negative * dense_share > i) {
       r = weigh_bytes(a, b_, r, t);

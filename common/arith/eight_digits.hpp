@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -78,6 +79,15 @@ constexpr std::uint64_t negative_value_bytes(std::uint64_t v) noexcept {
 // bit of each byte and summed into the top byte by the multiplication.
 constexpr unsigned count_negative_value_bytes(std::uint64_t v) noexcept {
   return static_cast<unsigned>(((negative_value_bytes(v) >> 7) * 0x0101010101010101) >> 56);
+}
+
+// How many bytes of negative value the whole words of the n bytes at p hold; the last n % 8
+// bytes are not looked at.
+inline std::size_t count_negative_values_in_words(const char* p, std::size_t n) noexcept {
+  std::size_t negative = 0;
+  for (std::size_t j = 0; j + 8 <= n; j += 8)
+    negative += count_negative_value_bytes(load_eight_bytes(p + j));
+  return negative;
 }
 
 }  // namespace remtools
