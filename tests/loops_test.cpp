@@ -1461,7 +1461,8 @@ TEST(Split, WalkedBytesAndTheirValue) {
     return plain_value(std::string(q, k * unit), 0, k * unit, m);
   };
   const auto values = [&](const char* q, std::size_t k) -> std::optional<std::uint64_t> {
-    if (!run_of(q, k * unit, [](char c) { return c >= '0'; })) return std::nullopt;
+    if (!run_of(q, k * unit, [](char c) { return remtools::digit_value(c) >= 0; }))
+      return std::nullopt;
     return plain_value(std::string(q, k * unit), 0, k * unit, m);
   };
   const auto value = [&](const char* q, std::size_t n) {
@@ -1500,7 +1501,7 @@ TEST(Split, WalkedBytesAndTheirValue) {
           EXPECT_EQ(v.head, plain_value(s, from, to, m));
           continue;
         }
-        EXPECT_EQ(v.walk_from, in.front());
+        ASSERT_EQ(v.walk_from, in.front());
         const std::size_t window_end = (in.back() / window + 1) * window;
         EXPECT_EQ(v.walk_to, std::min({in.back() + 65, window_end, to - from}));
         EXPECT_EQ(v.head, plain_value(s, from, from + v.walk_from, m));
