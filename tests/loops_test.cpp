@@ -962,7 +962,7 @@ TEST(Kernels, DenseNegativeBytesWalkedOverTheWorkers) {
   const auto dense = [&](std::size_t n, const std::string& kind, std::size_t every) {
     std::string s = testing_support::random_digits(rng, n);
     for (char& c : s) {
-      if (rng() % every == 0) c = kind[rng() % kind.size()];
+      if (rng() % every == 0) c = kind[static_cast<std::size_t>(rng() % kind.size())];
     }
     return s;
   };
@@ -1177,11 +1177,12 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
           s += testing_support::random_digits(rng, 20);
         }
         walk_starts.push_back(s.size());
-        s += negative_bytes[rng() % negative_bytes.size()];
+        s += negative_bytes[static_cast<std::size_t>(rng() % negative_bytes.size())];
         const auto body = [&](std::size_t n) {
           for (; n != 0; --n) {
-            s += rng() % every == 0 ? other_bytes[rng() % other_bytes.size()]
-                                    : static_cast<char>('0' + rng() % 10);
+            s += rng() % every == 0
+                     ? other_bytes[static_cast<std::size_t>(rng() % other_bytes.size())]
+                     : static_cast<char>('0' + rng() % 10);
           }
         };
         body(300);
