@@ -43,4 +43,19 @@ using search_words = std::size_t (*)(const char* p, std::size_t stride, std::siz
                                      std::size_t words, const chain_step& s, double* a,
                                      double* before, std::uint32_t& low) noexcept;
 
+// The walk of bytes of any value (byte_walker, fold.cpp) by search_lanes chains of words of
+// eight bytes, chain j over the words at p + j * stride, each word in two steps
+// a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m and
+// t the value of four bytes in base 10, each byte of its digit_value: -195536 <= t <= 87769. So a
+// stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
+// From word `from` on, while four words are left, steps a[] over the words; returns the index of
+// the first word after one of whose two steps some chain's a lies in [low, high]. Then before[]
+// holds the values before it, a[] those after it and bit j of `near` is set for each chain j
+// whose a did; or, with `near` 0, it returns the index where fewer than four words are left, a[]
+// the values there. With low > high no step is looked at.
+// Preconditions: |a[j]| < 2^31 integers, m in 1 ... 2^31.
+using walk_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
+                                   std::size_t words, const chain_step& s, double low, double high,
+                                   double* a, double* before, std::uint32_t& near) noexcept;
+
 }  // namespace leftrem

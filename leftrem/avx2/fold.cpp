@@ -111,6 +111,94 @@ inline bool fold_blocks_checked(const char* p, std::size_t blocks, const chain_s
   return _mm256_testz_si256(over, over) != 0;
 }
 
+// walk_words_avx2, looking at the steps or not.
+template <bool look>
+std::size_t walk_lanes(const char* p, std::size_t stride, std::size_t from, std::size_t words,
+                       const chain_step& s, double low, double high, double* a, double* before,
+                       std::uint32_t& near) noexcept {
+  constexpr int vectors = search_lanes / 4;
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i tens = _mm256_set1_epi16(0x010a);
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  // 176 * 1111: four bytes' offsets, each byte's value plus 176 being its code ^ 0x80.
+  const __m256i offsets = _mm256_set1_epi32(195536);
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  // x lies in [low, high] where |x - middle| <= radius, all of them integers below 2^32.
+  const __m256d middle = _mm256_set1_pd((low + high) / 2);
+  const __m256d radius = _mm256_set1_pd((high - low) / 2);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto off = [&](__m256d x) noexcept {
+    return _mm256_and_pd(_mm256_sub_pd(x, middle), magnitude);
+  };
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v)
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+  near = 0;
+  std::size_t i = from;
+  for (; i + 4 <= words; i += 4) {
+    // g[h][v]: half h of the words i ... i + 3 (word h / 2) of chains 4 v ... 4 v + 3, the
+    // value of its four bytes: -195536 ... 87769.
+    __m256d g[8][vectors];
+    for (int v = 0; v < vectors; ++v) {
+      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+      const auto fours = [&](std::size_t c) noexcept {
+        const __m256i u = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), flip);
+        return _mm256_sub_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds),
+                                offsets);
+      };
+      // Per 128-bit lane, halves 0 ... 3 (low) or 4 ... 7 (high) of one chain.
+      const __m256i f0 = fours(0);
+      const __m256i f1 = fours(1);
+      const __m256i f2 = fours(2);
+      const __m256i f3 = fours(3);
+      const __m256i lo01 = _mm256_unpacklo_epi32(f0, f1);  // chains 0 1 0 1, halves 0 0 1 1
+      const __m256i hi01 = _mm256_unpackhi_epi32(f0, f1);  // halves 2 2 3 3
+      const __m256i lo23 = _mm256_unpacklo_epi32(f2, f3);
+      const __m256i hi23 = _mm256_unpackhi_epi32(f2, f3);
+      const __m256i halves[4] = {
+          _mm256_unpacklo_epi64(lo01, lo23),  // chains 0 1 2 3, half 0 | 4
+          _mm256_unpackhi_epi64(lo01, lo23),  // half 1 | 5
+          _mm256_unpacklo_epi64(hi01, hi23),  // half 2 | 6
+          _mm256_unpackhi_epi64(hi01, hi23),  // half 3 | 7
+      };
+      for (int h = 0; h < 4; ++h) {
+        g[h][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves[h]));
+        g[h + 4][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(halves[h], 1));
+      }
+    }
+    for (int t = 0; t < 4; ++t) {
+      __m256d prev[vectors];
+      __m256d closest[vectors];
+      for (int v = 0; v < vectors; ++v) {
+        prev[v] = acc[v];
+        const __m256d half = step(acc[v], g[2 * t][v], m, base, base_over_m);
+        acc[v] = step(half, g[2 * t + 1][v], m, base, base_over_m);
+        if constexpr (look) closest[v] = _mm256_min_pd(off(half), off(acc[v]));
+      }
+      if constexpr (look) {
+        __m256d least = closest[0];
+        for (int v = 1; v < vectors; ++v)
+          least = _mm256_min_pd(least, closest[v]);
+        const __m256d any = _mm256_cmp_pd(least, radius, _CMP_LE_OQ);
+        if (_mm256_testz_pd(any, any) != 0) continue;
+        for (int v = 0; v < vectors; ++v) {
+          _mm256_storeu_pd(before + 4 * v, prev[v]);
+          _mm256_storeu_pd(a + 4 * v, acc[v]);
+          const __m256d in = _mm256_cmp_pd(closest[v], radius, _CMP_LE_OQ);
+          near |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
+        }
+        return i + static_cast<std::size_t>(t);
+      }
+    }
+  }
+  for (int v = 0; v < vectors; ++v)
+    _mm256_storeu_pd(a + 4 * v, acc[v]);
+  return i;
+}
+
 }  // namespace
 
 void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
@@ -235,6 +323,13 @@ std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t
   for (int v = 0; v < vectors; ++v)
     _mm256_storeu_pd(a + 4 * v, acc[v]);
   return i;
+}
+
+std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from, std::size_t words,
+                            const chain_step& s, double low, double high, double* a, double* before,
+                            std::uint32_t& near) noexcept {
+  return low > high ? walk_lanes<false>(p, stride, from, words, s, low, high, a, before, near)
+                    : walk_lanes<true>(p, stride, from, words, s, low, high, a, before, near);
 }
 
 }  // namespace leftrem
