@@ -135,32 +135,45 @@ using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::i
 
 // A kernel's parts: the parse for the Horner loops above, and the chains of lanes.hpp where it
 // has them (null otherwise), for digits and for bytes of value 0 ... 79, and the search of a
-// negative remainder's zero (lanes.hpp; null where the kernel has none).
+// negative remainder's zero and the walk of bytes of any value (lanes.hpp; null where the kernel
+// has none).
 struct kernels {
   parse_groups parse;
   fold_blocks blocks;
   parse_groups parse_values;
   fold_blocks value_blocks;
   search_words search;
+  walk_words walk;
 };
 
 // k's parts; the portable ones for a kernel this build lacks.
 constexpr kernels parts_of(remtools::kernel k) noexcept {
   if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
     if (k == remtools::kernel::avx2) {
-      return {parse_sixteen_digit_groups_avx2, fold_digit_blocks_checked_avx2,
-              parse_sixteen_value_groups_swar, fold_value_blocks_checked_avx2,
-              search_low_words_avx2};
+      return {.parse = parse_sixteen_digit_groups_avx2,
+              .blocks = fold_digit_blocks_checked_avx2,
+              .parse_values = parse_sixteen_value_groups_swar,
+              .value_blocks = fold_value_blocks_checked_avx2,
+              .search = search_low_words_avx2,
+              .walk = walk_words_avx2};
     }
   }
   if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
     if (k == remtools::kernel::neon) {
-      return {parse_sixteen_digit_groups_neon, fold_digit_blocks_checked_neon,
-              parse_sixteen_value_groups_swar, fold_value_blocks_checked_neon, nullptr};
+      return {.parse = parse_sixteen_digit_groups_neon,
+              .blocks = fold_digit_blocks_checked_neon,
+              .parse_values = parse_sixteen_value_groups_swar,
+              .value_blocks = fold_value_blocks_checked_neon,
+              .search = nullptr,
+              .walk = nullptr};
     }
   }
-  return {parse_sixteen_digit_groups_swar, nullptr, parse_sixteen_value_groups_swar, nullptr,
-          nullptr};
+  return {.parse = parse_sixteen_digit_groups_swar,
+          .blocks = nullptr,
+          .parse_values = parse_sixteen_value_groups_swar,
+          .value_blocks = nullptr,
+          .search = nullptr,
+          .walk = nullptr};
 }
 
 // Every kernel's parts, indexed by remtools::kernel, fixed when the program is built.
@@ -281,8 +294,30 @@ class byte_walker {
     return static_cast<std::int32_t>(x);
   }
 
-  // Whether `both` may be used: m >= 2^20.
+  // Whether `both` and `words` may be used: m >= 2^20.
   bool sparse() const noexcept { return sparse_; }
+
+  // The walks from x = q - m s[k] over the `count` words of eight bytes at p, q in [0, m) their
+  // residue: q becomes the residue after them, and s[k] the sign there. Precondition: sparse().
+  void words(const char* p, std::size_t count, std::uint64_t& q,
+             std::array<unsigned, 2>& s) const noexcept {
+    const std::uint64_t m = red_.modulus();
+    for (std::size_t i = 0; i < 8 * count; i += 8) {
+      std::uint64_t next = 0;
+      if (q > 17 && q < m - 7 && far_residue(p + i, q, next)) {
+        q = next;
+        continue;
+      }
+      const unsigned carries = step_carries(p + i, q);
+      s[0] = (carries + s[0]) >> 8;
+      s[1] = (carries + s[1]) >> 8;
+    }
+  }
+
+  // Where some Q_j of a word may be near 0 (far_residue): Q_4 or Q_8 congruent to a value in
+  // [-near_below, near_above].
+  static constexpr std::uint64_t near_above = 25769;
+  static constexpr std::uint64_t near_below = 26536;
 
   // The walks over a from the two remainders of residue q in (0, m), x = q and x = q - m, both
   // at once: their ends, in that order. The two stay congruent, so one chain of residues serves
@@ -292,19 +327,11 @@ class byte_walker {
     const std::uint64_t m = red_.modulus();
     const char* p = a.data();
     const std::size_t n = a.size();
-    unsigned s_low = 0;   // the sign of the walk from x = q
-    unsigned s_high = 1;  // from x = q - m
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-      std::uint64_t next = 0;
-      if (q > 17 && q < m - 7 && far_residue(p + i, q, next)) {
-        q = next;
-        continue;
-      }
-      const unsigned carries = step_carries(p + i, q);
-      s_low = (carries + s_low) >> 8;
-      s_high = (carries + s_high) >> 8;
-    }
+    std::array<unsigned, 2> s = {0, 1};  // the signs of the walks from x = q and x = q - m
+    std::size_t i = n / 8 * 8;
+    words(p, n / 8, q, s);
+    const unsigned s_low = s[0];
+    const unsigned s_high = s[1];
     const auto sm = static_cast<std::int64_t>(m);
     std::int64_t x_low = static_cast<std::int64_t>(q) - (s_low != 0 ? sm : 0);
     std::int64_t x_high = static_cast<std::int64_t>(q) - (s_high != 0 ? sm : 0);
@@ -325,8 +352,6 @@ class byte_walker {
   static bool dense(std::span<const char> a) noexcept {
     return remtools::count_negative_values_in_words(a.data(), a.size()) * dense_share > a.size();
   }
-  static constexpr std::uint64_t near_above = 25769;  // Q_4 or Q_8 at most this, from above 0
-  static constexpr std::uint64_t near_below = 26536;  // or at least m less this
 
   // The step from x over the eight bytes at p by Q_4 and Q_8 alone; false, x untouched, where
   // the sign might change.
@@ -398,6 +423,117 @@ class byte_walker {
   std::uint64_t offset_[9] = {};  // -176 (10^j - 1) / 9 mod m
 };
 
+// The distance between the chains of a kernel's search_words and walk_words. Chains a multiple of
+// 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
+// 256 bytes more spreads them over the sets, whole blocks still.
+constexpr std::size_t lane_stride_bytes = 4096 + 256;
+
+// byte_walker::words over windows of search_lanes stretches side by side, by the kernel's
+// walk_words, for m >= least_searched_modulus. The kernel first gives each stretch's value
+// (looking at no step), from which the residue at each stretch's start follows; then it walks
+// them all from there at once, and a word after one of whose two steps a chain's a lies in
+// [-near_below, near_above] goes through byte_walker::words from its exact residue: with
+// |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or Q_8 is
+// congruent to, if any. So does every word where the sign may change, but for the first byte of
+// a stretch: a sign changes only at a byte whose residue before it is congruent to a value in
+// [-7, 17], or whose residue after it is 0 (byte_walker), and but for a stretch's first byte
+// that makes a step's Q_4 or Q_8 near. A window where some stretch starts so near goes through
+// byte_walker::words whole. Each stretch's walk is a map from its sign at its start to its sign
+// at its end, and the window's is the maps in order.
+class lane_walker {
+ public:
+  // The least bytes that window() takes, and the most.
+  static constexpr std::size_t least_bytes = 16384;
+  static constexpr std::size_t most_bytes = search_lanes * 64 * 67;
+
+  lane_walker(const reducer& red, const byte_walker& walk, walk_words kernel) noexcept
+      : red_(red),
+        walk_(walk),
+        kernel_(red.modulus() >= least_searched_modulus ? kernel : nullptr),
+        longest_step_(red.pow10(longest_stride)) {
+    const auto m = static_cast<double>(red.modulus());
+    const auto base = static_cast<double>(red.pow10(4));
+    step_ = {m, base, base / m};
+  }
+
+  bool usable() const noexcept { return kernel_ != nullptr; }
+
+  // byte_walker::words over the first bytes at p of the n >= least_bytes there, as many as a
+  // window takes; returns that many. Precondition: usable().
+  std::size_t window(const char* p, std::size_t n, std::uint64_t& q,
+                     std::array<unsigned, 2>& s) const noexcept {
+    constexpr double near_low = -static_cast<double>(byte_walker::near_below);
+    constexpr double near_high = static_cast<double>(byte_walker::near_above);
+    const std::uint64_t m = red_.modulus();
+    const std::size_t stride = stride_for(n);
+    const std::size_t words = stride / 8;
+    const auto exact = [&](double x) noexcept {
+      const auto v = static_cast<std::int64_t>(x);
+      return static_cast<std::uint64_t>(v < 0 ? v + static_cast<std::int64_t>(m) : v);
+    };
+    double a[search_lanes] = {};
+    double before[search_lanes];
+    std::uint32_t near = 0;
+    kernel_(p, stride, 0, words, step_, 1, 0, a, before, near);
+    const std::uint64_t stride_step = stride == longest_stride ? longest_step_ : red_.pow10(stride);
+    std::uint64_t start = q;
+    bool near_start = false;
+    for (std::size_t c = 0; c < search_lanes; ++c) {
+      near_start |= start <= 17 || start >= m - 7;
+      const std::uint64_t value = exact(a[c]);
+      a[c] = static_cast<double>(start);
+      start = red_.reduce(red_.multiply(start, stride_step) + value);
+    }
+    if (near_start) {
+      walk_.words(p, search_lanes * words, q, s);
+      return search_lanes * stride;
+    }
+    std::array<std::array<unsigned, 2>, search_lanes> signs;
+    signs.fill({0, 1});
+    for (std::size_t i = 0; i < words; ++i) {
+      i = kernel_(p, stride, i, words, step_, near_low, near_high, a, before, near);
+      if (i == words) break;
+      for (std::size_t c = 0; c < search_lanes; ++c) {
+        // Fewer than four words left (near 0): those by byte_walker::words for every stretch.
+        if (near != 0 && (near >> c & 1) == 0) continue;
+        std::uint64_t x = exact(near == 0 ? a[c] : before[c]);
+        walk_.words(p + c * stride + 8 * i, near == 0 ? words - i : 1, x, signs[c]);
+      }
+      if (near == 0) break;
+    }
+    for (const std::array<unsigned, 2>& t : signs)
+      s = {t[s[0]], t[s[1]]};
+    q = start;
+    return search_lanes * stride;
+  }
+
+  // byte_walker's walk from r over the first bytes at p of the n >= least_bytes there, as many
+  // as window() takes: r becomes the remainder after them; returns that many.
+  std::size_t walk(const char* p, std::size_t n, std::int32_t& r) const noexcept {
+    const auto m = static_cast<std::int64_t>(red_.modulus());
+    auto q = static_cast<std::uint64_t>(r < 0 ? r + m : r);
+    std::array<unsigned, 2> s = {0, 1};
+    const std::size_t taken = window(p, n, q, s);
+    r = static_cast<std::int32_t>(static_cast<std::int64_t>(q) - (s[r < 0 ? 1u : 0u] != 0 ? m : 0));
+    return taken;
+  }
+
+ private:
+  // A stretch's bytes for n bytes in all: 64 k with k odd, so that the chains' lines spread over
+  // the cache's sets, and at most 67, as many as n holds.
+  static constexpr std::size_t longest_stride = most_bytes / search_lanes;
+  static std::size_t stride_for(std::size_t n) noexcept {
+    const std::size_t k = std::min<std::size_t>(n / search_lanes / 64, 67);
+    return 64 * (k % 2 == 0 ? k - 1 : k);
+  }
+
+  reducer red_;
+  const byte_walker& walk_;  // its group_folder's, which is not copied
+  walk_words kernel_;
+  std::uint64_t longest_step_;  // 10^longest_stride mod m
+  chain_step step_{};
+};
+
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
 // between bytes of negative value, through the plain loop.
 constexpr std::size_t value_window_bytes = 16384;
@@ -416,7 +552,10 @@ struct group_folder {
         red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
         by_chains(red),
-        walk(b, red) {}
+        walk(b, red),
+        lanes(red, walk, kernel.walk) {}
+  group_folder(const group_folder&) = delete;
+  group_folder& operator=(const group_folder&) = delete;
 
   std::uint64_t operator()(std::size_t from, std::size_t to) const noexcept {
     return *fold(from, to, false);
@@ -476,6 +615,7 @@ struct group_folder {
   kernels kernel;
   chain_folder by_chains;
   byte_walker walk;
+  lane_walker lanes;
 };
 
 // fold_bytes over the n bytes at p, each of value 0 ... 79 (codes '0' ... 127), from r >= 0: the
@@ -525,6 +665,16 @@ std::size_t fold_negative_digits(std::span<const char> a, std::size_t i, std::in
   return i;
 }
 
+// Whether the runs between the bytes of negative value of the n bytes at p are shorter than
+// least_stretch_bytes on average, so that fold_from walks them all, from either sign alike.
+bool dense_negative(const char* p, std::size_t n) noexcept {
+  return remtools::count_negative_values_in_words(p, n) * least_stretch_bytes >= n;
+}
+
+// The bytes that dense_negative looks at before a window of lane_walker, or a chunk of
+// walk_both, goes by it.
+constexpr std::size_t dense_look_bytes = 4096;
+
 // fold_bytes(a.subspan(i), b, r). Only a byte of negative value can turn the remainder
 // negative: while it is non-negative, the stretches between such bytes go through
 // fold_stretch unless shorter than least_stretch, and the bytes from each such byte on, with a
@@ -537,6 +687,7 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
   const std::size_t n = a.size();
   const bool large = fold.red.modulus() > 10000000;
   const std::uint64_t step = fold.red.pow10(8);
+  std::size_t looked_to = i;  // bytes before which a look found them not dense_negative
   while (i < n) {
     if (r >= 0) {
       // A short stretch goes with the bytes after it.
@@ -550,6 +701,13 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
       const std::size_t from = i;
       i = fold_negative_digits(a, i, b, r, fold.red, step);
       if (i != from) continue;
+    }
+    if (fold.lanes.usable() && n - i >= lane_walker::least_bytes && i >= looked_to) {
+      if (dense_negative(p + i, dense_look_bytes)) {
+        i += fold.lanes.walk(p + i, n - i, r);
+        continue;
+      }
+      looked_to = i + dense_look_bytes;
     }
     const std::size_t c = std::min(settle_bytes, n - i);
     r = fold.walk(a.subspan(i, c), r);
@@ -601,10 +759,7 @@ class zero_search {
   static constexpr std::size_t sub_windows = 8;
   static constexpr std::size_t sub_window_bytes = 8192;  // a multiple of 8 and of 16
   static constexpr std::size_t window_bytes = sub_windows * sub_window_bytes;
-  // The same for the chains of search_words, where the kernel has them. Chains a multiple of
-  // 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
-  // 256 bytes more spreads them over the sets, whole blocks still.
-  static constexpr std::size_t lane_stride_bytes = 4096 + 256;
+  // The same for the chains of search_words, where the kernel has them.
   static constexpr std::size_t lane_window_bytes = search_lanes * lane_stride_bytes;
 
   zero_search(const group_folder& f, std::int32_t b) noexcept
@@ -960,9 +1115,14 @@ stretch_end search_zero_by_modulus(const char* p, std::size_t n, std::int32_t b,
   return search_zero<1>(p, n, b, r, fold);
 }
 
+// The bytes that fold_rest_in_one_part walks at a time where they are dense_negative: as many as
+// a window of lane_walker takes at the most.
+constexpr std::size_t dense_walk_bytes = lane_walker::most_bytes;
+
 // fold_rest where the bytes go in one part, on this thread, so that each is read once: the
 // values up to the first window with a byte of negative value (values_of_part, first walk
-// only), the bytes walked from there, and then from a negative remainder the search of its zero
+// only), the bytes walked from there and on while they are dense_negative, and then from a
+// negative remainder the search of its zero
 // over the bytes after them, which reads them for the first time, until it settles; from a
 // non-negative one, or where the search settled, the same again. The search settles at the
 // first word that is not eight digits, so that no whitespace goes by unseen; the last bytes,
@@ -1003,6 +1163,16 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
       break;
     }
     at += v.walk_to;
+    // Bytes of negative value close together go on through the walk, whose values_of_part's
+    // checks would each fail over every window.
+    while (end - at >= dense_walk_bytes && dense_negative(a.data() + at, dense_look_bytes)) {
+      if (!walk(at, at + dense_walk_bytes)) {
+        refused = true;
+        break;
+      }
+      at += dense_walk_bytes;
+    }
+    if (refused) break;
     if (r >= 0) continue;
     const std::size_t n = (end - at) / horner_digits * horner_digits;
     const stretch_end e = search_zero_by_modulus(a.data() + at, n, b, r, fold);
@@ -1021,13 +1191,7 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
 }
 
 // A walked stretch's bytes taken at once by walk_both.
-constexpr std::size_t two_sign_chunk_bytes = 4096;
-
-// Whether the runs between the bytes of negative value of the n bytes at p are shorter than
-// least_stretch_bytes on average, so that fold_from walks them all, from either sign alike.
-bool dense_negative(const char* p, std::size_t n) noexcept {
-  return remtools::count_negative_values_in_words(p, n) * least_stretch_bytes >= n;
-}
+constexpr std::size_t two_sign_chunk_bytes = dense_look_bytes;
 
 // A walked stretch's ends from a non-negative and from a negative remainder at its start; the
 // second only where `both`, else left for the join to walk where it needs it.
@@ -1060,6 +1224,14 @@ walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, s
     const std::size_t n = std::min(two_sign_chunk_bytes, to - i);
     if (!dense_negative(a.data() + i, n))
       return {{fold_from(walked, i, b, r[0], fold, false), 0}, false};
+    if (fold.lanes.usable() && to - i >= lane_walker::least_bytes) {
+      auto end = static_cast<std::uint64_t>(r[0]);
+      std::array<unsigned, 2> s = {0, 1};
+      i += fold.lanes.window(a.data() + i, to - i, end, s);
+      r[0] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[0] != 0 ? m : 0));
+      r[1] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[1] != 0 ? m : 0));
+      continue;
+    }
     if (fold.walk.sparse()) {
       const std::array<std::int32_t, 2> ends =
           fold.walk.both(a.subspan(i, n), static_cast<std::uint64_t>(r[0]));

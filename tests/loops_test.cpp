@@ -28,6 +28,7 @@
 #include "common/store/packed_number.hpp"
 #include "common/work/parallel.hpp"
 #include "common/work/split.hpp"
+#include "leftrem/avx2/fold.hpp"
 #include "leftrem/fold.hpp"
 #include "leftrem/lanes.hpp"
 #include "rightrem/weigh.hpp"
@@ -668,6 +669,161 @@ TEST(Kernels, AtTheBoundOfEachFold) {
   }
 }
 
+namespace {
+
+// x^e mod m, and the inverse of x mod m where it has one (x^(phi m - 1) for prime m is not used:
+// the extended Euclid).
+std::uint64_t power_mod(std::uint64_t x, std::uint64_t e, std::uint64_t m) {
+  std::uint64_t r = 1 % m;
+  for (x %= m; e != 0; e >>= 1, x = x * x % m)
+    if (e & 1) r = r * x % m;
+  return r;
+}
+
+std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
+  std::int64_t a = static_cast<std::int64_t>(x % m), b = static_cast<std::int64_t>(m);
+  std::int64_t u = 1, v = 0;
+  while (b != 0) {
+    const std::int64_t t = a / b;
+    a -= t * b;
+    std::swap(a, b);
+    u -= t * v;
+    std::swap(u, v);
+  }
+  return static_cast<std::uint64_t>(
+      (u % static_cast<std::int64_t>(m) + static_cast<std::int64_t>(m)) %
+      static_cast<std::int64_t>(m));
+}
+
+// A walk_words of lanes.hpp against exact residues. 32 chains of `words` words of bytes of every
+// code, each chain from a start chosen so that its residue after one chosen step of four bytes
+// is a value at an edge of the look [low, high], just outside it, 0, or left to chance; the
+// calls go from every word on where the last call stopped, as lane_walker makes them, and each
+// must stop at the first word after one of whose steps a chain's value is in the look, naming
+// exactly those chains, their values before and after it congruent to the residues there and
+// within m / 2 + 2^10 + 195536 of 0; a call with no look goes to where fewer than four words
+// are left.
+void expect_walk_words(leftrem::walk_words kernel) {
+  std::mt19937_64 rng(29);
+  constexpr std::size_t lanes = leftrem::search_lanes;
+  constexpr std::int64_t low = -26536, high = 25769;
+  const std::int64_t targets[] = {-26536, 25769, -26537, 25770, 0, -7, 17, 1000000};
+  for (const std::uint64_t m :
+       {2147483647ull, 2147483648ull, 999999937ull, 268435459ull, 1048583ull}) {
+    const std::uint64_t base = power_mod(10, 4, m);
+    const bool invertible = m % 2 != 0 && m % 5 != 0;
+    const leftrem::chain_step step = {static_cast<double>(m), static_cast<double>(base),
+                                      static_cast<double>(base) / static_cast<double>(m)};
+    for (const std::size_t words : {std::size_t{24}, std::size_t{26}, std::size_t{7}}) {
+      SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words");
+      const std::size_t stride = 8 * words + 8 * (rng() % 3);
+      std::string bytes(lanes * stride + 32, '\0');
+      for (char& c : bytes)
+        c = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : '0' + rng() % 10);
+      // residue[c][k]: chain c's after k steps of four bytes.
+      std::vector<std::vector<std::uint64_t>> residue(lanes);
+      double a[lanes];
+      for (std::size_t c = 0; c < lanes; ++c) {
+        const std::size_t steps = 2 * words;
+        std::vector<std::uint64_t> t(steps);  // each step's four bytes, mod m
+        for (std::size_t j = 0; j < steps; ++j) {
+          std::int64_t v = 0;
+          for (std::size_t i = 0; i < 4; ++i)
+            v = v * 10 + remtools::digit_value(bytes[c * stride + 4 * j + i]);
+          t[j] = static_cast<std::uint64_t>(
+              (v % static_cast<std::int64_t>(m) + static_cast<std::int64_t>(m)) %
+              static_cast<std::int64_t>(m));
+        }
+        std::uint64_t start = rng() % m;
+        const std::size_t at = (c * 7 + words) % steps;  // the step that ends at the target
+        const std::int64_t z = targets[c % std::size(targets)];
+        if (invertible && z != 1000000) {
+          std::uint64_t sum = 0;
+          for (std::size_t j = 0; j <= at; ++j)
+            sum = (sum * base + t[j]) % m;
+          const auto want =
+              static_cast<std::uint64_t>(z < 0 ? z + static_cast<std::int64_t>(m) : z);
+          start = (want + m - sum) % m * power_mod(inverse_mod(base, m), at + 1, m) % m;
+        }
+        a[c] = static_cast<double>(start);
+        residue[c] = {start};
+        for (std::size_t j = 0; j < steps; ++j)
+          residue[c].push_back((residue[c].back() * base + t[j]) % m);
+      }
+      // The chains' starts lie in [0, m); a step's value within the bound.
+      const auto congruent = [&](double x, std::uint64_t r, bool start = false) {
+        const auto v = static_cast<std::int64_t>(x);
+        return static_cast<double>(v) == x &&
+               std::llabs(v) <= static_cast<std::int64_t>(start ? m : m / 2 + 1024 + 195536) &&
+               static_cast<std::uint64_t>(
+                   (v % static_cast<std::int64_t>(m) + static_cast<std::int64_t>(m)) %
+                   static_cast<std::int64_t>(m)) == r;
+      };
+      const auto in_look = [&](std::uint64_t r) {
+        const std::int64_t v = r <= m / 2
+                                   ? static_cast<std::int64_t>(r)
+                                   : static_cast<std::int64_t>(r) - static_cast<std::int64_t>(m);
+        return v >= low && v <= high;
+      };
+      double none[lanes];
+      std::copy(a, a + lanes, none);
+      std::size_t stops = 0;
+      for (std::size_t i = 0; i < words;) {
+        const std::size_t last = i + (words - i) / 4 * 4;  // where fewer than four are left
+        std::size_t first = last;
+        std::uint32_t want = 0;
+        for (std::size_t w = i; w < last && want == 0; ++w) {
+          for (std::size_t c = 0; c < lanes; ++c) {
+            if (in_look(residue[c][2 * w + 1]) || in_look(residue[c][2 * w + 2])) {
+              want |= std::uint32_t{1} << c;
+              first = w;
+            }
+          }
+        }
+        double before[lanes];
+        std::uint32_t near = 0xdead;
+        const std::size_t got = kernel(bytes.data(), stride, i, words, step, double{low},
+                                       double{high}, a, before, near);
+        ASSERT_EQ(got, first) << "from word " << i;
+        ASSERT_EQ(near, want) << "at word " << got;
+        for (std::size_t c = 0; c < lanes; ++c) {
+          const std::size_t end = want == 0 ? 2 * last : 2 * got + 2;
+          ASSERT_TRUE(congruent(a[c], residue[c][end])) << "chain " << c << " at " << got;
+          if (want != 0) {
+            ASSERT_TRUE(congruent(before[c], residue[c][2 * got], got == 0)) << "chain " << c;
+          }
+        }
+        if (want == 0) break;
+        ++stops;
+        i = got + 1;
+      }
+      if (invertible && words > 8) {
+        EXPECT_GE(stops, 10u);
+      }
+      double before[lanes];
+      std::uint32_t near = 0xdead;
+      const std::size_t last = words / 4 * 4;
+      ASSERT_EQ(kernel(bytes.data(), stride, 0, words, step, 1, 0, none, before, near), last);
+      ASSERT_EQ(near, 0u);
+      for (std::size_t c = 0; c < lanes; ++c)
+        ASSERT_TRUE(congruent(none[c], residue[c][2 * last])) << "chain " << c << ", no look";
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Kernels, WalkWordsNearTheLook) {
+  if constexpr (remtools::kernel_built(kernel::avx2)) {
+    if (!remtools::cpu_supports_avx2()) {
+      GTEST_SKIP() << "this machine has no AVX2";
+    }
+    expect_walk_words(leftrem::walk_words_avx2);
+  } else {
+    GTEST_SKIP() << "no AVX2 kernel in this build";
+  }
+}
+
 // Eight bytes of value 0 ... 79, every value at every place of the word and the largest in
 // all eight, against the sum of each value times its power of ten.
 TEST(Kernels, EightBytesOfEveryValue) {
@@ -1124,6 +1280,16 @@ std::uint64_t exact_value_residue(const std::string& s, std::uint32_t m) {
   return static_cast<std::uint64_t>((x % m + m) % m);
 }
 
+// Ten digits after which leftrem's fold from r is z or z - m, its sign as it was, unless the
+// residue passes 0.
+std::string residue_digits(std::int32_t r, std::int32_t b, std::uint64_t z) {
+  const std::uint32_t m = remtools::magnitude(b);
+  const auto q = static_cast<std::uint64_t>(std::int64_t{r} + m) % m;
+  const std::uint64_t shifted = q * testing_support::exact_pow10_mod(10, m) % m;
+  const std::string d = std::to_string((z % m + m - shifted) % m);
+  return std::string(10 - d.size(), '0') + d;
+}
+
 // The parts' walked stretches, which go over the workers each from the residue at its start and
 // from both signs: parts of exactly `part` bytes, each with its first byte of negative value met
 // by a remainder steered to 0 ... 4 (which that byte may turn negative) or to 17, 18 (which it
@@ -1152,18 +1318,9 @@ TEST(Kernels, WalkedStretchesOverTheWorkers) {
     const auto steer = [&](std::string& x, std::int64_t z) {
       if (fold(x) < 0) x += testing_support::random_digits(rng, 3);
       if (fold(x) < 0) x += digits_to_zero(x, b, 12);
-      const auto r = static_cast<std::uint64_t>(fold(x));
-      const std::uint64_t shifted = r * testing_support::exact_pow10_mod(10, m) % m;
-      const std::string d = std::to_string((std::uint64_t(z) % m + m - shifted) % m);
-      x += std::string(10 - d.size(), '0') + d;
+      x += residue_digits(fold(x), b, static_cast<std::uint64_t>(z));
     };
-    // Digits after which the fold is z or z - m, its sign as it was, unless the residue passes 0.
-    const auto near = [&](std::string& x, std::uint64_t z) {
-      const auto q = static_cast<std::uint64_t>(std::int64_t{fold(x)} + m) % m;
-      const std::uint64_t shifted = q * testing_support::exact_pow10_mod(10, m) % m;
-      const std::string d = std::to_string((z % m + m - shifted) % m);
-      x += std::string(10 - d.size(), '0') + d;
-    };
+    const auto near = [&](std::string& x, std::uint64_t z) { x += residue_digits(fold(x), b, z); };
     for (const std::size_t every : {2u, 5u, 100u}) {
       std::string s;
       std::vector<std::size_t> walk_starts;
@@ -1611,6 +1768,75 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 }
 
 }  // namespace
+
+// Bytes of negative value close together and long enough for the 32 stretches side by side of
+// leftrem's lane walk (16 KiB, about a whole window, and more), for moduli of 2^28 and more: every
+// few hundred bytes the remainder steered to 0 ... 4 or 17, 18 before a byte of negative value,
+// which may turn it negative, to z - m for z in [m - 8, m) before a byte of value 10 or more,
+// which may turn it non-negative, or to a residue of 0 at a word's end or anywhere, so that
+// signs change in every stretch and at their edges. Every way of folding against the plain loop,
+// on one worker and over 2, 3 and 33 (past the cap); the plain loop against exact arithmetic
+// for the residue.
+TEST(Kernels, DenseBytesWalkedSideBySide) {
+  std::mt19937_64 rng(31);
+  const std::string negative_bytes = {'.', '-', '\0', '\x80', '\xff', '/'};
+  const std::int32_t moduli[] = {2147483647, -2147483647, INT32_MIN,
+                                 999999937,  268435456,   268435455};
+  for (const std::int32_t b : moduli) {
+    const std::uint32_t m = remtools::magnitude(b);
+    for (const std::size_t n : {std::size_t{16400}, std::size_t{137300}, std::size_t{300000}}) {
+      std::string s = "1";
+      std::int32_t r = 1;  // the plain loop's remainder after s
+      std::size_t changes = 0;
+      const auto add = [&](const std::string& x) {
+        s += x;
+        const std::int32_t next = leftrem::fold_bytes({x.data(), x.size()}, b, r);
+        changes += (next < 0) != (r < 0);
+        r = next;
+      };
+      while (s.size() < n) {
+        // Most stretches of the walk hold a few places where the sign may change, some none.
+        const std::size_t gap = rng() % 4 == 0 ? 5000 + rng() % 10000 : 200 + rng() % 400;
+        std::string x;
+        for (std::size_t k = 0; k < gap; ++k) {
+          x += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+                              : static_cast<char>('0' + rng() % 10);
+        }
+        add(x);
+        switch (rng() % 4) {
+          case 0:
+            if (r < 0) add(residue_digits(r, b, 0));
+            add(residue_digits(r, b, rng() % 5 == 0 ? 17 + rng() % 2 : rng() % 5));
+            add(std::string(1, negative_bytes[rng() % negative_bytes.size()]));
+            break;
+          case 1:
+            // Negative first: from 0, a '.' takes the fold to -2.
+            add(residue_digits(r, b, 0));
+            add(".");
+            add(residue_digits(r, b, m - 1 - rng() % 8));
+            add(std::string(1, static_cast<char>(':' + rng() % 70)));
+            break;
+          case 2:
+            add(std::string(7 - (s.size() + 10) % 8, '0'));
+            add(residue_digits(r, b, 0));
+            break;
+          default:
+            add(residue_digits(r, b, rng() % 30));
+        }
+      }
+      SCOPED_TRACE(std::to_string(b) + ", " + std::to_string(s.size()) + " bytes");
+      EXPECT_GT(changes, n / 8000);
+      ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), r);
+      ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{r} + m) % m, exact_value_residue(s, m));
+      for (const unsigned workers : {1u, 2u, 3u, 33u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        remtools::force_split(workers, workers == 33 ? 512 : 4096);
+        expect_left(s, b);
+      }
+      remtools::force_split(0, 0);
+    }
+  }
+}
 
 // The splits of the tests below, from one part to past the cap on parts; with 1, 2 and 3 workers
 // a part holds windows of its own; the number is long enough for a window of the 32 lanes and
