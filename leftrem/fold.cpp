@@ -434,12 +434,12 @@ constexpr std::size_t lane_stride_bytes = 4096 + 256;
 // them all from there at once, and a word after one of whose two steps a chain's a lies in
 // [-near_below, near_above] goes through byte_walker::words from its exact residue: with
 // |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or Q_8 is
-// congruent to, if any. So does every word where the sign may change, but for the first byte of
-// a stretch: a sign changes only at a byte whose residue before it is congruent to a value in
-// [-7, 17], or whose residue after it is 0 (byte_walker), and but for a stretch's first byte
-// that makes a step's Q_4 or Q_8 near. A window where some stretch starts so near goes through
-// byte_walker::words whole. Each stretch's walk is a map from its sign at its start to its sign
-// at its end, and the window's is the maps in order.
+// congruent to, if any. So does every word where the sign may change: a sign changes only at a
+// byte whose residue before it is congruent to a value in [-7, 17], or whose residue after it is
+// 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for a stretch's first byte, whose
+// residue before it is the stretch's start: walk_words looks at that too, given within m / 2 of
+// 0. Each stretch's walk is a map from its sign at its start to its sign at its end, and the
+// window's is the maps in order.
 class lane_walker {
  public:
   // The least bytes that window() takes, and the most.
@@ -477,16 +477,12 @@ class lane_walker {
     kernel_(p, stride, 0, words, step_, 1, 0, a, before, near);
     const std::uint64_t stride_step = stride == longest_stride ? longest_step_ : red_.pow10(stride);
     std::uint64_t start = q;
-    bool near_start = false;
     for (std::size_t c = 0; c < search_lanes; ++c) {
-      near_start |= start <= 17 || start >= m - 7;
       const std::uint64_t value = exact(a[c]);
-      a[c] = static_cast<double>(start);
+      // The residue within m / 2 of 0, so that one near 0 lies near it.
+      a[c] = static_cast<double>(start <= m / 2 ? static_cast<std::int64_t>(start)
+                                                : static_cast<std::int64_t>(start - m));
       start = red_.reduce(red_.multiply(start, stride_step) + value);
-    }
-    if (near_start) {
-      walk_.words(p, search_lanes * words, q, s);
-      return search_lanes * stride;
     }
     std::array<std::array<unsigned, 2>, search_lanes> signs;
     signs.fill({0, 1});

@@ -49,7 +49,8 @@ using search_words = std::size_t (*)(const char* p, std::size_t stride, std::siz
 // t the value of four bytes in base 10, each byte of its digit_value: -195536 <= t <= 87769. So a
 // stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
 // From word `from` on, while four words are left, steps a[] over the words; returns the index of
-// the first word after one of whose two steps some chain's a lies in [low, high]. Then before[]
+// the first word after one of whose two steps, or for word 0 before it, some chain's a lies in
+// [low, high]. Then before[]
 // holds the values before it, a[] those after it and bit j of `near` is set for each chain j
 // whose a did; or, with `near` 0, it returns the index where fewer than four words are left, a[]
 // the values there. With low > high no step is looked at.

@@ -696,13 +696,13 @@ std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
 }
 
 // A walk_words of lanes.hpp against exact residues. 32 chains of `words` words of bytes of every
-// code, each chain from a start chosen so that its residue after one chosen step of four bytes
-// is a value at an edge of the look [low, high], just outside it, 0, or left to chance; the
-// calls go from every word on where the last call stopped, as lane_walker makes them, and each
-// must stop at the first word after one of whose steps a chain's value is in the look, naming
-// exactly those chains, their values before and after it congruent to the residues there and
-// within m / 2 + 2^10 + 195536 of 0; a call with no look goes to where fewer than four words
-// are left.
+// code, each chain from a start chosen so that its residue after one chosen step of four bytes,
+// or the start itself, is a value at an edge of the look [low, high], just outside it, 0, or
+// left to chance; the calls go from every word on where the last call stopped, as lane_walker
+// makes them, and each must stop at the first word after one of whose steps (or before word 0)
+// a chain's value is in the look, naming exactly those chains, their values before and after it
+// congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; a call with no look
+// goes to where fewer than four words are left.
 void expect_walk_words(leftrem::walk_words kernel) {
   std::mt19937_64 rng(29);
   constexpr std::size_t lanes = leftrem::search_lanes;
@@ -735,9 +735,12 @@ void expect_walk_words(leftrem::walk_words kernel) {
               static_cast<std::int64_t>(m));
         }
         std::uint64_t start = rng() % m;
-        const std::size_t at = (c * 7 + words) % steps;  // the step that ends at the target
+        // The step that ends at the target; for every ninth chain, the start itself.
+        const std::size_t at = (c * 7 + words) % steps;
         const std::int64_t z = targets[c % std::size(targets)];
-        if (invertible && z != 1000000) {
+        if (c % 9 == 4) {
+          start = static_cast<std::uint64_t>(z < 0 ? z + static_cast<std::int64_t>(m) : z);
+        } else if (invertible && z != 1000000) {
           std::uint64_t sum = 0;
           for (std::size_t j = 0; j <= at; ++j)
             sum = (sum * base + t[j]) % m;
@@ -745,7 +748,9 @@ void expect_walk_words(leftrem::walk_words kernel) {
               static_cast<std::uint64_t>(z < 0 ? z + static_cast<std::int64_t>(m) : z);
           start = (want + m - sum) % m * power_mod(inverse_mod(base, m), at + 1, m) % m;
         }
-        a[c] = static_cast<double>(start);
+        // Within m / 2 of 0, as the walk gives them.
+        a[c] = static_cast<double>(start <= m / 2 ? static_cast<std::int64_t>(start)
+                                                  : static_cast<std::int64_t>(start - m));
         residue[c] = {start};
         for (std::size_t j = 0; j < steps; ++j)
           residue[c].push_back((residue[c].back() * base + t[j]) % m);
@@ -774,7 +779,8 @@ void expect_walk_words(leftrem::walk_words kernel) {
         std::uint32_t want = 0;
         for (std::size_t w = i; w < last && want == 0; ++w) {
           for (std::size_t c = 0; c < lanes; ++c) {
-            if (in_look(residue[c][2 * w + 1]) || in_look(residue[c][2 * w + 2])) {
+            if ((w == 0 && in_look(residue[c][0])) || in_look(residue[c][2 * w + 1]) ||
+                in_look(residue[c][2 * w + 2])) {
               want |= std::uint32_t{1} << c;
               first = w;
             }

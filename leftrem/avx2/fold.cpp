@@ -176,7 +176,11 @@ std::size_t walk_lanes(const char* p, std::size_t stride, std::size_t from, std:
         prev[v] = acc[v];
         const __m256d half = step(acc[v], g[2 * t][v], m, base, base_over_m);
         acc[v] = step(half, g[2 * t + 1][v], m, base, base_over_m);
-        if constexpr (look) closest[v] = _mm256_min_pd(off(half), off(acc[v]));
+        if constexpr (look) {
+          closest[v] = _mm256_min_pd(off(half), off(acc[v]));
+          if (i + static_cast<std::size_t>(t) == 0)
+            closest[v] = _mm256_min_pd(closest[v], off(prev[v]));
+        }
       }
       if constexpr (look) {
         __m256d least = closest[0];
