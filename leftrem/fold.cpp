@@ -437,9 +437,8 @@ constexpr std::size_t lane_stride_bytes = 4096 + 256;
 // congruent to, if any. So does every word where the sign may change: a sign changes only at a
 // byte whose residue before it is congruent to a value in [-7, 17], or whose residue after it is
 // 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for a stretch's first byte, whose
-// residue before it is the stretch's start: walk_words looks at that too, given within m / 2 of
-// 0. Each stretch's walk is a map from its sign at its start to its sign at its end, and the
-// window's is the maps in order.
+// residue before it is the stretch's start: walk_words looks at that too. Each stretch's walk is a
+// map from its sign at its start to its sign at its end, and the window's is the maps in order.
 class lane_walker {
  public:
   // The least bytes that window() takes, and the most.
@@ -479,9 +478,7 @@ class lane_walker {
     std::uint64_t start = q;
     for (std::size_t c = 0; c < search_lanes; ++c) {
       const std::uint64_t value = exact(a[c]);
-      // The residue within m / 2 of 0, so that one near 0 lies near it.
-      a[c] = static_cast<double>(start <= m / 2 ? static_cast<std::int64_t>(start)
-                                                : static_cast<std::int64_t>(start - m));
+      a[c] = static_cast<double>(start);
       start = red_.reduce(red_.multiply(start, stride_step) + value);
     }
     std::array<std::array<unsigned, 2>, search_lanes> signs;

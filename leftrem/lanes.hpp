@@ -50,11 +50,12 @@ using search_words = std::size_t (*)(const char* p, std::size_t stride, std::siz
 // stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
 // From word `from` on, while four words are left, steps a[] over the words; returns the index of
 // the first word after one of whose two steps, or for word 0 before it, some chain's a lies in
-// [low, high]. Then before[]
-// holds the values before it, a[] those after it and bit j of `near` is set for each chain j
-// whose a did; or, with `near` 0, it returns the index where fewer than four words are left, a[]
-// the values there. With low > high no step is looked at.
-// Preconditions: |a[j]| < 2^31 integers, m in 1 ... 2^31.
+// [low, high], each a above m / 2 at word 0 taken as a - m first. Then before[] holds the values
+// before it, a[] those after it and bit j of `near` is set for each chain j whose a did; or,
+// with `near` 0, it returns the index where fewer than four words are left, a[] the values
+// there. With low > high no step is looked at.
+// Preconditions: a[j] integers, in [0, m) where `from` is 0, else |a[j]| < 2^31; m in
+// 1 ... 2^31.
 using walk_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
                                    std::size_t words, const chain_step& s, double low, double high,
                                    double* a, double* before, std::uint32_t& near) noexcept;

@@ -748,9 +748,7 @@ void expect_walk_words(leftrem::walk_words kernel) {
               static_cast<std::uint64_t>(z < 0 ? z + static_cast<std::int64_t>(m) : z);
           start = (want + m - sum) % m * power_mod(inverse_mod(base, m), at + 1, m) % m;
         }
-        // Within m / 2 of 0, as the walk gives them.
-        a[c] = static_cast<double>(start <= m / 2 ? static_cast<std::int64_t>(start)
-                                                  : static_cast<std::int64_t>(start - m));
+        a[c] = static_cast<double>(start);
         residue[c] = {start};
         for (std::size_t j = 0; j < steps; ++j)
           residue[c].push_back((residue[c].back() * base + t[j]) % m);
@@ -1782,7 +1780,7 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 // which may turn it non-negative, or to a residue of 0 at a word's end or anywhere, so that
 // signs change in every stretch and at their edges. Every way of folding against the plain loop,
 // on one worker and over 2, 3 and 33 (past the cap); the plain loop against exact arithmetic
-// for the residue.
+// for the residue, and a space deep in the number refused.
 TEST(Kernels, DenseBytesWalkedSideBySide) {
   std::mt19937_64 rng(31);
   const std::string negative_bytes = {'.', '-', '\0', '\x80', '\xff', '/'};
@@ -1834,10 +1832,13 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
       EXPECT_GT(changes, n / 8000);
       ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), r);
       ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{r} + m) % m, exact_value_residue(s, m));
+      std::string spaced = s;
+      spaced[s.size() / 4 * 3] = ' ';
       for (const unsigned workers : {1u, 2u, 3u, 33u}) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
         remtools::force_split(workers, workers == 33 ? 512 : 4096);
         expect_left(s, b);
+        ASSERT_EQ(leftrem::fold_digits({spaced.data(), spaced.size()}, b), std::nullopt);
       }
       remtools::force_split(0, 0);
     }

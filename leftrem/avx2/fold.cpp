@@ -133,8 +133,15 @@ std::size_t walk_lanes(const char* p, std::size_t stride, std::size_t from, std:
     return _mm256_and_pd(_mm256_sub_pd(x, middle), magnitude);
   };
   __m256d acc[vectors];
-  for (int v = 0; v < vectors; ++v)
+  for (int v = 0; v < vectors; ++v) {
     acc[v] = _mm256_loadu_pd(a + 4 * v);
+    // The starts in [0, m) within m / 2 of 0, so that one congruent to a value near 0 is it.
+    if (from == 0) {
+      const __m256d above =
+          _mm256_cmp_pd(acc[v], _mm256_mul_pd(m, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
+      acc[v] = _mm256_blendv_pd(acc[v], _mm256_sub_pd(acc[v], m), above);
+    }
+  }
   near = 0;
   std::size_t i = from;
   for (; i + 4 <= words; i += 4) {
