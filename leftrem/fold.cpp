@@ -144,6 +144,7 @@ struct kernels {
   fold_blocks value_blocks;
   search_words search;
   walk_words walk;
+  value_words lane_values;
 };
 
 // k's parts; the portable ones for a kernel this build lacks.
@@ -155,7 +156,8 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_avx2,
               .search = search_low_words_avx2,
-              .walk = walk_words_avx2};
+              .walk = walk_words_avx2,
+              .lane_values = value_words_avx2};
     }
   }
   if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
@@ -165,7 +167,8 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_neon,
               .search = nullptr,
-              .walk = nullptr};
+              .walk = nullptr,
+              .lane_values = nullptr};
     }
   }
   return {.parse = parse_sixteen_digit_groups_swar,
@@ -173,7 +176,8 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
           .parse_values = parse_sixteen_value_groups_swar,
           .value_blocks = nullptr,
           .search = nullptr,
-          .walk = nullptr};
+          .walk = nullptr,
+          .lane_values = nullptr};
 }
 
 // Every kernel's parts, indexed by remtools::kernel, fixed when the program is built.
@@ -429,8 +433,8 @@ class byte_walker {
 constexpr std::size_t lane_stride_bytes = 4096 + 256;
 
 // byte_walker::words over windows of search_lanes stretches side by side, by the kernel's
-// walk_words, for m >= least_searched_modulus. The kernel first gives each stretch's value
-// (looking at no step), from which the residue at each stretch's start follows; then it walks
+// walk_words, for m >= least_searched_modulus. The kernel's value_words first gives each
+// stretch's value, from which the residue at each stretch's start follows; then walk_words walks
 // them all from there at once, and a word after one of whose two steps a chain's a lies in
 // [-near_below, near_above] goes through byte_walker::words from its exact residue: with
 // |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or Q_8 is
@@ -445,14 +449,19 @@ class lane_walker {
   static constexpr std::size_t least_bytes = 16384;
   static constexpr std::size_t most_bytes = search_lanes * 64 * 67;
 
-  lane_walker(const reducer& red, const byte_walker& walk, walk_words kernel) noexcept
+  lane_walker(const reducer& red, const byte_walker& walk, walk_words kernel,
+              value_words values) noexcept
       : red_(red),
         walk_(walk),
-        kernel_(red.modulus() >= least_searched_modulus ? kernel : nullptr),
-        longest_step_(red.pow10(longest_stride)) {
+        kernel_(red.modulus() >= least_searched_modulus && values != nullptr ? kernel : nullptr),
+        values_(values),
+        longest_step_(red.pow10(longest_stride)),
+        longest_offset_(kernel_ != nullptr ? offset(longest_stride) : 0) {
     const auto m = static_cast<double>(red.modulus());
     const auto base = static_cast<double>(red.pow10(4));
     step_ = {m, base, base / m};
+    const auto word_base = static_cast<double>(red.pow10(8));
+    word_step_ = {m, word_base, word_base / m};
   }
 
   bool usable() const noexcept { return kernel_ != nullptr; }
@@ -473,11 +482,16 @@ class lane_walker {
     double a[search_lanes] = {};
     double before[search_lanes];
     std::uint32_t near = 0;
-    kernel_(p, stride, 0, words, step_, 1, 0, a, before, near);
-    const std::uint64_t stride_step = stride == longest_stride ? longest_step_ : red_.pow10(stride);
+    values_(p, stride, words, word_step_, a);
+    const bool longest = stride == longest_stride;
+    const std::uint64_t stride_step = longest ? longest_step_ : red_.pow10(stride);
+    const std::uint64_t offsets = longest ? longest_offset_ : offset(stride);
     std::uint64_t start = q;
     for (std::size_t c = 0; c < search_lanes; ++c) {
-      const std::uint64_t value = exact(a[c]);
+      // The chain's value, each byte's value plus 176 in it, in (-2^32, 2^32).
+      const auto v = static_cast<std::int64_t>(a[c]) % static_cast<std::int64_t>(m);
+      const std::uint64_t value = red_.reduce(
+          static_cast<std::uint64_t>(v < 0 ? v + static_cast<std::int64_t>(m) : v) + m - offsets);
       a[c] = static_cast<double>(start);
       start = red_.reduce(red_.multiply(start, stride_step) + value);
     }
@@ -485,14 +499,11 @@ class lane_walker {
     signs.fill({0, 1});
     for (std::size_t i = 0; i < words; ++i) {
       i = kernel_(p, stride, i, words, step_, near_low, near_high, a, before, near);
-      if (i == words) break;
-      for (std::size_t c = 0; c < search_lanes; ++c) {
-        // Fewer than four words left (near 0): those by byte_walker::words for every stretch.
-        if (near != 0 && (near >> c & 1) == 0) continue;
-        std::uint64_t x = exact(near == 0 ? a[c] : before[c]);
-        walk_.words(p + c * stride + 8 * i, near == 0 ? words - i : 1, x, signs[c]);
+      for (; near != 0; near &= near - 1) {
+        const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(near));
+        std::uint64_t x = exact(before[c]);
+        walk_.words(p + c * stride + 8 * i, 1, x, signs[c]);
       }
-      if (near == 0) break;
     }
     for (const std::array<unsigned, 2>& t : signs)
       s = {t[s[0]], t[s[1]]};
@@ -515,6 +526,15 @@ class lane_walker {
   // A stretch's bytes for n bytes in all: 64 k with k odd, so that the chains' lines spread over
   // the cache's sets, and at most 67, as many as n holds.
   static constexpr std::size_t longest_stride = most_bytes / search_lanes;
+
+  // 176 (10^n - 1) / 9 mod m: what n bytes, each as its value plus 176, add to their value.
+  std::uint64_t offset(std::size_t n) const noexcept {
+    const std::uint64_t word_step = red_.pow10(8);
+    std::uint64_t ones = 0;
+    for (std::size_t i = 0; i < n; i += 8)
+      ones = red_.reduce(red_.multiply(ones, word_step) + 11111111);
+    return red_.multiply(ones, 176);
+  }
   static std::size_t stride_for(std::size_t n) noexcept {
     const std::size_t k = std::min<std::size_t>(n / search_lanes / 64, 67);
     return 64 * (k % 2 == 0 ? k - 1 : k);
@@ -523,8 +543,11 @@ class lane_walker {
   reducer red_;
   const byte_walker& walk_;  // its group_folder's, which is not copied
   walk_words kernel_;
-  std::uint64_t longest_step_;  // 10^longest_stride mod m
+  value_words values_;
+  std::uint64_t longest_step_;    // 10^longest_stride mod m
+  std::uint64_t longest_offset_;  // offset(longest_stride)
   chain_step step_{};
+  chain_step word_step_{};
 };
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
@@ -546,7 +569,7 @@ struct group_folder {
         kernel(kernels_for(k)),
         by_chains(red),
         walk(b, red),
-        lanes(red, walk, kernel.walk) {}
+        lanes(red, walk, kernel.walk, kernel.lane_values) {}
   group_folder(const group_folder&) = delete;
   group_folder& operator=(const group_folder&) = delete;
 

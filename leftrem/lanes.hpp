@@ -48,16 +48,23 @@ using search_words = std::size_t (*)(const char* p, std::size_t stride, std::siz
 // a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m and
 // t the value of four bytes in base 10, each byte of its digit_value: -195536 <= t <= 87769. So a
 // stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
-// From word `from` on, while four words are left, steps a[] over the words; returns the index of
-// the first word after one of whose two steps, or for word 0 before it, some chain's a lies in
-// [low, high], each a above m / 2 at word 0 taken as a - m first. Then before[] holds the values
-// before it, a[] those after it and bit j of `near` is set for each chain j whose a did; or,
-// with `near` 0, it returns the index where fewer than four words are left, a[] the values
-// there. With low > high no step is looked at.
+// From word `from` on, steps a[] over the words; returns the index of the first word after one
+// of whose two steps, or for word 0 before it, some chain's a lies in [low, high], each a above
+// m / 2 at word 0 taken as a - m first. Then before[] holds the values before it, a[] those after
+// it and bit j of `near` is set for each chain j whose a did; or, with `near` 0, it returns
+// `words`, a[] the values there.
 // Preconditions: a[j] integers, in [0, m) where `from` is 0, else |a[j]| < 2^31; m in
-// 1 ... 2^31.
+// 1 ... 2^31; low <= high, integers below 2^31 in magnitude.
 using walk_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
                                    std::size_t words, const chain_step& s, double low, double high,
                                    double* a, double* before, std::uint32_t& near) noexcept;
 
+// The values of bytes of any value by search_lanes chains of words of eight bytes, chain j over
+// the `words` words at p + j * stride, words a multiple of 4: each word one step
+// a = a * (10^8 mod m) + u exactly as a chain of the blocks steps, `s.base` being 10^8 mod m and
+// u the word's eight bytes in base 10, each byte as its value plus 176 (its code ^ 0x80):
+// 0 <= u <= 255 * 11111111 < 2^32. Preconditions: |a[j]| < 2^32 integers, m in 1 ... 2^31; so
+// they stay.
+using value_words = void (*)(const char* p, std::size_t stride, std::size_t words,
+                             const chain_step& s, double* a) noexcept;
 }  // namespace leftrem

@@ -701,8 +701,7 @@ std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
 // left to chance; the calls go from every word on where the last call stopped, as lane_walker
 // makes them, and each must stop at the first word after one of whose steps (or before word 0)
 // a chain's value is in the look, naming exactly those chains, their values before and after it
-// congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; a call with no look
-// goes to where fewer than four words are left.
+// congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; or go to the end.
 void expect_walk_words(leftrem::walk_words kernel) {
   std::mt19937_64 rng(29);
   constexpr std::size_t lanes = leftrem::search_lanes;
@@ -768,14 +767,11 @@ void expect_walk_words(leftrem::walk_words kernel) {
                                    : static_cast<std::int64_t>(r) - static_cast<std::int64_t>(m);
         return v >= low && v <= high;
       };
-      double none[lanes];
-      std::copy(a, a + lanes, none);
       std::size_t stops = 0;
       for (std::size_t i = 0; i < words;) {
-        const std::size_t last = i + (words - i) / 4 * 4;  // where fewer than four are left
-        std::size_t first = last;
+        std::size_t first = words;
         std::uint32_t want = 0;
-        for (std::size_t w = i; w < last && want == 0; ++w) {
+        for (std::size_t w = i; w < words && want == 0; ++w) {
           for (std::size_t c = 0; c < lanes; ++c) {
             if ((w == 0 && in_look(residue[c][0])) || in_look(residue[c][2 * w + 1]) ||
                 in_look(residue[c][2 * w + 2])) {
@@ -791,7 +787,7 @@ void expect_walk_words(leftrem::walk_words kernel) {
         ASSERT_EQ(got, first) << "from word " << i;
         ASSERT_EQ(near, want) << "at word " << got;
         for (std::size_t c = 0; c < lanes; ++c) {
-          const std::size_t end = want == 0 ? 2 * last : 2 * got + 2;
+          const std::size_t end = want == 0 ? 2 * words : 2 * got + 2;
           ASSERT_TRUE(congruent(a[c], residue[c][end])) << "chain " << c << " at " << got;
           if (want != 0) {
             ASSERT_TRUE(congruent(before[c], residue[c][2 * got], got == 0)) << "chain " << c;
@@ -804,25 +800,68 @@ void expect_walk_words(leftrem::walk_words kernel) {
       if (invertible && words > 8) {
         EXPECT_GE(stops, 10u);
       }
-      double before[lanes];
-      std::uint32_t near = 0xdead;
-      const std::size_t last = words / 4 * 4;
-      ASSERT_EQ(kernel(bytes.data(), stride, 0, words, step, 1, 0, none, before, near), last);
-      ASSERT_EQ(near, 0u);
-      for (std::size_t c = 0; c < lanes; ++c)
-        ASSERT_TRUE(congruent(none[c], residue[c][2 * last])) << "chain " << c << ", no look";
+    }
+  }
+}
+
+// A value_words of lanes.hpp against exact residues: 32 chains from starts at the ends of
+// (-2^32, 2^32) and between, over words of bytes of every code and of the largest, 127 (each
+// byte as its code ^ 0x80); each chain ends congruent to its start and bytes, within 2^32 of 0.
+void expect_value_words(leftrem::value_words kernel) {
+  std::mt19937_64 rng(37);
+  constexpr std::size_t lanes = leftrem::search_lanes;
+  constexpr std::int64_t most = (std::int64_t{1} << 32) - 1;
+  for (const std::uint64_t m : {2147483647ull, 2147483648ull, 999999937ull, 268435459ull, 7ull}) {
+    const std::uint64_t base = power_mod(10, 8, m);
+    const leftrem::chain_step step = {static_cast<double>(m), static_cast<double>(base),
+                                      static_cast<double>(base) / static_cast<double>(m)};
+    for (const bool largest : {false, true}) {
+      for (const std::size_t words : {std::size_t{4}, std::size_t{12}, std::size_t{536}}) {
+        SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words" +
+                     (largest ? ", all 127" : ""));
+        const std::size_t stride = 8 * words + 8 * (rng() % 3);
+        std::string bytes(lanes * stride, '\x7f');
+        if (!largest) {
+          for (char& c : bytes)
+            c = static_cast<char>(rng() % 256);
+        }
+        double a[lanes];
+        std::uint64_t want[lanes];
+        for (std::size_t c = 0; c < lanes; ++c) {
+          const std::int64_t start = c == 0   ? most
+                                     : c == 1 ? -most
+                                     : c == 2
+                                         ? 0
+                                         : static_cast<std::int64_t>(rng() % (2 * most)) - most;
+          a[c] = static_cast<double>(start);
+          const auto sm = static_cast<std::int64_t>(m);
+          std::uint64_t r = static_cast<std::uint64_t>((start % sm + sm) % sm);
+          for (std::size_t i = 0; i < 8 * words; ++i)
+            r = (r * 10 + (static_cast<unsigned char>(bytes[c * stride + i]) ^ 0x80u)) % m;
+          want[c] = r;
+        }
+        kernel(bytes.data(), stride, words, step, a);
+        for (std::size_t c = 0; c < lanes; ++c) {
+          const auto v = static_cast<std::int64_t>(a[c]);
+          ASSERT_EQ(static_cast<double>(v), a[c]) << "chain " << c;
+          ASSERT_LE(std::llabs(v), most) << "chain " << c;
+          const auto sm = static_cast<std::int64_t>(m);
+          ASSERT_EQ(static_cast<std::uint64_t>((v % sm + sm) % sm), want[c]) << "chain " << c;
+        }
+      }
     }
   }
 }
 
 }  // namespace
 
-TEST(Kernels, WalkWordsNearTheLook) {
+TEST(Kernels, WalkAndValueWordsOfLanes) {
   if constexpr (remtools::kernel_built(kernel::avx2)) {
     if (!remtools::cpu_supports_avx2()) {
       GTEST_SKIP() << "this machine has no AVX2";
     }
     expect_walk_words(leftrem::walk_words_avx2);
+    expect_value_words(leftrem::value_words_avx2);
   } else {
     GTEST_SKIP() << "no AVX2 kernel in this build";
   }
@@ -1778,7 +1817,8 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 // few hundred bytes the remainder steered to 0 ... 4 or 17, 18 before a byte of negative value,
 // which may turn it negative, to z - m for z in [m - 8, m) before a byte of value 10 or more,
 // which may turn it non-negative, or to a residue of 0 at a word's end or anywhere, so that
-// signs change in every stretch and at their edges. Every way of folding against the plain loop,
+// signs change in most stretches and at their edges; and negative over tens of kilobytes where
+// none changes. Every way of folding against the plain loop,
 // on one worker and over 2, 3 and 33 (past the cap); the plain loop against exact arithmetic
 // for the residue, and a space deep in the number refused.
 TEST(Kernels, DenseBytesWalkedSideBySide) {
@@ -1807,7 +1847,20 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
                               : static_cast<char>('0' + rng() % 10);
         }
         add(x);
-        switch (rng() % 4) {
+        switch (rng() % 6) {
+          case 4: {
+            // Negative, then long enough for whole windows where no sign changes: the two
+            // walks of a part's stretch stay apart, and a part may start in them.
+            add(residue_digits(r, b, 0));
+            add(".");
+            std::string y;
+            for (std::size_t k = 20000 + rng() % 20000; k != 0; --k) {
+              y += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+                                  : static_cast<char>('0' + rng() % 10);
+            }
+            add(y);
+            break;
+          }
           case 0:
             if (r < 0) add(residue_digits(r, b, 0));
             add(residue_digits(r, b, rng() % 5 == 0 ? 17 + rng() % 2 : rng() % 5));
@@ -1824,12 +1877,15 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
             add(std::string(7 - (s.size() + 10) % 8, '0'));
             add(residue_digits(r, b, 0));
             break;
-          default:
+          case 3:
             add(residue_digits(r, b, rng() % 30));
+            break;
+          default:
+            break;
         }
       }
       SCOPED_TRACE(std::to_string(b) + ", " + std::to_string(s.size()) + " bytes");
-      EXPECT_GT(changes, n / 8000);
+      EXPECT_GT(changes, n / 20000);
       ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), r);
       ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{r} + m) % m, exact_value_residue(s, m));
       std::string spaced = s;

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "common/machine/prefetch.hpp"
 
 namespace leftrem {
@@ -55,6 +57,9 @@ constexpr std::ptrdiff_t prefetch_distance = 2048;
 // 2^31 - 2^30 - 2^10, so the new a keeps |a| < 2^31. (For other bytes g is some int32: the
 // result is dropped.)
 // Every addition is of integers below 2^53, so exact; the file is built without contraction.
+// The same holds for |a| < 2^32 with g in [0, 2^32): h is then within 2^10 of P, t within 2^-20
+// of P / m, h - q m below 2^30 + 2^12 in magnitude, and the new a in (-2^30 - 2^11, 2^30 + 2^11
+// + g), so |a| < 2^32 again for g <= 255 * 11111111 (value_words).
 inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_over_m) noexcept {
   const __m256d h = _mm256_mul_pd(a, base);
   const __m256d l = _mm256_fmsub_pd(a, base, h);
@@ -109,105 +114,6 @@ inline bool fold_blocks_checked(const char* p, std::size_t blocks, const chain_s
   }
   const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(bound));
   return _mm256_testz_si256(over, over) != 0;
-}
-
-// walk_words_avx2, looking at the steps or not.
-template <bool look>
-std::size_t walk_lanes(const char* p, std::size_t stride, std::size_t from, std::size_t words,
-                       const chain_step& s, double low, double high, double* a, double* before,
-                       std::uint32_t& near) noexcept {
-  constexpr int vectors = search_lanes / 4;
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i tens = _mm256_set1_epi16(0x010a);
-  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
-  // 176 * 1111: four bytes' offsets, each byte's value plus 176 being its code ^ 0x80.
-  const __m256i offsets = _mm256_set1_epi32(195536);
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  // x lies in [low, high] where |x - middle| <= radius, all of them integers below 2^32.
-  const __m256d middle = _mm256_set1_pd((low + high) / 2);
-  const __m256d radius = _mm256_set1_pd((high - low) / 2);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  const auto off = [&](__m256d x) noexcept {
-    return _mm256_and_pd(_mm256_sub_pd(x, middle), magnitude);
-  };
-  __m256d acc[vectors];
-  for (int v = 0; v < vectors; ++v) {
-    acc[v] = _mm256_loadu_pd(a + 4 * v);
-    // The starts in [0, m) within m / 2 of 0, so that one congruent to a value near 0 is it.
-    if (from == 0) {
-      const __m256d above =
-          _mm256_cmp_pd(acc[v], _mm256_mul_pd(m, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
-      acc[v] = _mm256_blendv_pd(acc[v], _mm256_sub_pd(acc[v], m), above);
-    }
-  }
-  near = 0;
-  std::size_t i = from;
-  for (; i + 4 <= words; i += 4) {
-    // g[h][v]: half h of the words i ... i + 3 (word h / 2) of chains 4 v ... 4 v + 3, the
-    // value of its four bytes: -195536 ... 87769.
-    __m256d g[8][vectors];
-    for (int v = 0; v < vectors; ++v) {
-      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
-      const auto fours = [&](std::size_t c) noexcept {
-        const __m256i u = _mm256_xor_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), flip);
-        return _mm256_sub_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds),
-                                offsets);
-      };
-      // Per 128-bit lane, halves 0 ... 3 (low) or 4 ... 7 (high) of one chain.
-      const __m256i f0 = fours(0);
-      const __m256i f1 = fours(1);
-      const __m256i f2 = fours(2);
-      const __m256i f3 = fours(3);
-      const __m256i lo01 = _mm256_unpacklo_epi32(f0, f1);  // chains 0 1 0 1, halves 0 0 1 1
-      const __m256i hi01 = _mm256_unpackhi_epi32(f0, f1);  // halves 2 2 3 3
-      const __m256i lo23 = _mm256_unpacklo_epi32(f2, f3);
-      const __m256i hi23 = _mm256_unpackhi_epi32(f2, f3);
-      const __m256i halves[4] = {
-          _mm256_unpacklo_epi64(lo01, lo23),  // chains 0 1 2 3, half 0 | 4
-          _mm256_unpackhi_epi64(lo01, lo23),  // half 1 | 5
-          _mm256_unpacklo_epi64(hi01, hi23),  // half 2 | 6
-          _mm256_unpackhi_epi64(hi01, hi23),  // half 3 | 7
-      };
-      for (int h = 0; h < 4; ++h) {
-        g[h][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves[h]));
-        g[h + 4][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(halves[h], 1));
-      }
-    }
-    for (int t = 0; t < 4; ++t) {
-      __m256d prev[vectors];
-      __m256d closest[vectors];
-      for (int v = 0; v < vectors; ++v) {
-        prev[v] = acc[v];
-        const __m256d half = step(acc[v], g[2 * t][v], m, base, base_over_m);
-        acc[v] = step(half, g[2 * t + 1][v], m, base, base_over_m);
-        if constexpr (look) {
-          closest[v] = _mm256_min_pd(off(half), off(acc[v]));
-          if (i + static_cast<std::size_t>(t) == 0)
-            closest[v] = _mm256_min_pd(closest[v], off(prev[v]));
-        }
-      }
-      if constexpr (look) {
-        __m256d least = closest[0];
-        for (int v = 1; v < vectors; ++v)
-          least = _mm256_min_pd(least, closest[v]);
-        const __m256d any = _mm256_cmp_pd(least, radius, _CMP_LE_OQ);
-        if (_mm256_testz_pd(any, any) != 0) continue;
-        for (int v = 0; v < vectors; ++v) {
-          _mm256_storeu_pd(before + 4 * v, prev[v]);
-          _mm256_storeu_pd(a + 4 * v, acc[v]);
-          const __m256d in = _mm256_cmp_pd(closest[v], radius, _CMP_LE_OQ);
-          near |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
-        }
-        return i + static_cast<std::size_t>(t);
-      }
-    }
-  }
-  for (int v = 0; v < vectors; ++v)
-    _mm256_storeu_pd(a + 4 * v, acc[v]);
-  return i;
 }
 
 }  // namespace
@@ -339,8 +245,172 @@ std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t
 std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from, std::size_t words,
                             const chain_step& s, double low, double high, double* a, double* before,
                             std::uint32_t& near) noexcept {
-  return low > high ? walk_lanes<false>(p, stride, from, words, s, low, high, a, before, near)
-                    : walk_lanes<true>(p, stride, from, words, s, low, high, a, before, near);
+  constexpr int vectors = search_lanes / 4;
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i tens = _mm256_set1_epi16(0x010a);
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  // 176 * 1111: four bytes' offsets, each byte's value plus 176 being its code ^ 0x80.
+  const __m256i offsets = _mm256_set1_epi32(195536);
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  // x lies in [low, high] where |x - middle| <= radius, all of them integers below 2^32.
+  const __m256d middle = _mm256_set1_pd((low + high) / 2);
+  const __m256d radius = _mm256_set1_pd((high - low) / 2);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto off = [&](__m256d x) noexcept {
+    return _mm256_and_pd(_mm256_sub_pd(x, middle), magnitude);
+  };
+  // The four-byte values of x's bytes less their offsets, in 32-bit lanes.
+  const auto fours = [&](__m256i x) noexcept {
+    return _mm256_sub_epi32(
+        _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_xor_si256(x, flip), tens), hundreds),
+        offsets);
+  };
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v) {
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+    // The starts in [0, m) within m / 2 of 0, so that one congruent to a value near 0 is it.
+    if (from == 0) {
+      const __m256d above =
+          _mm256_cmp_pd(acc[v], _mm256_mul_pd(m, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
+      acc[v] = _mm256_blendv_pd(acc[v], _mm256_sub_pd(acc[v], m), above);
+    }
+  }
+  near = 0;
+  // Word w's two steps, halves[0] and halves[1] its halves' values: true where it stops.
+  const auto word = [&](const __m256d* first, const __m256d* second, std::size_t w) noexcept {
+    __m256d prev[vectors];
+    __m256d closest[vectors];
+    for (int v = 0; v < vectors; ++v) {
+      prev[v] = acc[v];
+      const __m256d half = step(acc[v], first[v], m, base, base_over_m);
+      acc[v] = step(half, second[v], m, base, base_over_m);
+      closest[v] = _mm256_min_pd(off(half), off(acc[v]));
+      if (w == 0) closest[v] = _mm256_min_pd(closest[v], off(prev[v]));
+    }
+    __m256d least = closest[0];
+    for (int v = 1; v < vectors; ++v)
+      least = _mm256_min_pd(least, closest[v]);
+    const __m256d any = _mm256_cmp_pd(least, radius, _CMP_LE_OQ);
+    if (_mm256_testz_pd(any, any) != 0) return false;
+    for (int v = 0; v < vectors; ++v) {
+      _mm256_storeu_pd(before + 4 * v, prev[v]);
+      _mm256_storeu_pd(a + 4 * v, acc[v]);
+      const __m256d in = _mm256_cmp_pd(closest[v], radius, _CMP_LE_OQ);
+      near |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
+    }
+    return true;
+  };
+  std::size_t i = from;
+  for (; i + 4 <= words; i += 4) {
+    // g[h][v]: half h of the words i ... i + 3 (word h / 2) of chains 4 v ... 4 v + 3, the
+    // value of its four bytes: -195536 ... 87769.
+    __m256d g[8][vectors];
+    for (int v = 0; v < vectors; ++v) {
+      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+      const auto load = [&](std::size_t c) noexcept {
+        return fours(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)));
+      };
+      // Per 128-bit lane, halves 0 ... 3 (low) or 4 ... 7 (high) of one chain.
+      const __m256i f0 = load(0);
+      const __m256i f1 = load(1);
+      const __m256i f2 = load(2);
+      const __m256i f3 = load(3);
+      const __m256i lo01 = _mm256_unpacklo_epi32(f0, f1);  // chains 0 1 0 1, halves 0 0 1 1
+      const __m256i hi01 = _mm256_unpackhi_epi32(f0, f1);  // halves 2 2 3 3
+      const __m256i lo23 = _mm256_unpacklo_epi32(f2, f3);
+      const __m256i hi23 = _mm256_unpackhi_epi32(f2, f3);
+      const __m256i halves[4] = {
+          _mm256_unpacklo_epi64(lo01, lo23),  // chains 0 1 2 3, half 0 | 4
+          _mm256_unpackhi_epi64(lo01, lo23),  // half 1 | 5
+          _mm256_unpacklo_epi64(hi01, hi23),  // half 2 | 6
+          _mm256_unpackhi_epi64(hi01, hi23),  // half 3 | 7
+      };
+      for (int h = 0; h < 4; ++h) {
+        g[h][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves[h]));
+        g[h + 4][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(halves[h], 1));
+      }
+    }
+    for (std::size_t t = 0; t < 4; ++t) {
+      if (word(g[2 * t], g[2 * t + 1], i + t)) return i + t;
+    }
+  }
+  // The last words, fewer than four, one at a time.
+  for (; i < words; ++i) {
+    __m256d first[vectors];
+    __m256d second[vectors];
+    for (int v = 0; v < vectors; ++v) {
+      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+      std::int64_t w[4];
+      for (std::size_t c = 0; c < 4; ++c)
+        std::memcpy(&w[c], at + c * stride, 8);
+      // Chains 0 ... 3, each its halves' values in a 64-bit lane, then half 0 | half 1.
+      const __m256i f = fours(_mm256_set_epi64x(w[3], w[2], w[1], w[0]));
+      const __m256i h = _mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+      first[v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(h));
+      second[v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1));
+    }
+    if (word(first, second, i)) return i;
+  }
+  for (int v = 0; v < vectors; ++v)
+    _mm256_storeu_pd(a + 4 * v, acc[v]);
+  return words;
+}
+
+void value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
+                      double* a) noexcept {
+  constexpr int vectors = search_lanes / 4;
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i tens = _mm256_set1_epi16(0x010a);
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  const __m256i ten_thousand = _mm256_set1_epi64x(10000);
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+  const __m256d two_to_31 = _mm256_set1_pd(2147483648.0);
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  // The unsigned 32-bit values in x's low and high 128 bits as doubles.
+  const auto low_doubles = [&](__m256i x) noexcept {
+    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_xor_si256(x, sign))),
+                         two_to_31);
+  };
+  const auto high_doubles = [&](__m256i x) noexcept {
+    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(_mm256_xor_si256(x, sign), 1)),
+                         two_to_31);
+  };
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v)
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+  for (std::size_t i = 0; i + 4 <= words; i += 4) {
+    // g[w][v]: word i + w of chains 4 v ... 4 v + 3.
+    __m256d g[4][vectors];
+    for (int v = 0; v < vectors; ++v) {
+      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+      remtools::prefetch_range(at, prefetch_distance, 32);
+      // Per 64-bit lane, the value of a word of one chain: words 0, 1 | 2, 3.
+      const auto eights = [&](std::size_t c) noexcept {
+        const __m256i u = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), flip);
+        const __m256i f = _mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds);
+        return _mm256_add_epi64(_mm256_mul_epu32(f, ten_thousand), _mm256_srli_epi64(f, 32));
+      };
+      const __m256i x01 = _mm256_or_si256(eights(0), _mm256_slli_epi64(eights(1), 32));
+      const __m256i x23 = _mm256_or_si256(eights(2), _mm256_slli_epi64(eights(3), 32));
+      const __m256i w02 = _mm256_unpacklo_epi64(x01, x23);  // chains 0 1 2 3, word 0 | 2
+      const __m256i w13 = _mm256_unpackhi_epi64(x01, x23);  // word 1 | 3
+      g[0][v] = low_doubles(w02);
+      g[1][v] = low_doubles(w13);
+      g[2][v] = high_doubles(w02);
+      g[3][v] = high_doubles(w13);
+    }
+    for (int w = 0; w < 4; ++w) {
+      for (int v = 0; v < vectors; ++v)
+        acc[v] = step(acc[v], g[w][v], m, base, base_over_m);
+    }
+  }
+  for (int v = 0; v < vectors; ++v)
+    _mm256_storeu_pd(a + 4 * v, acc[v]);
 }
 
 }  // namespace leftrem
