@@ -1889,7 +1889,7 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
       ASSERT_EQ(leftrem::fold_bytes({s.data(), s.size()}, b), r);
       ASSERT_EQ(static_cast<std::uint64_t>(std::int64_t{r} + m) % m, exact_value_residue(s, m));
       std::string spaced = s;
-      spaced[s.size() / 4 * 3] = ' ';
+      spaced[s.size() / 2] = ' ';
       for (const unsigned workers : {1u, 2u, 3u, 33u}) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
         remtools::force_split(workers, workers == 33 ? 512 : 4096);
