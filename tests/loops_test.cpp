@@ -23,6 +23,7 @@
 #include "common/arith/reducer.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/machine/builtins.hpp"
 #include "common/os/system.hpp"
 #include "common/store/packed_number.hpp"
@@ -1430,18 +1431,41 @@ std::uint64_t plain_value(const std::string& s, std::size_t from, std::size_t to
 
 }  // namespace
 
+// Every kernel's value_of_bytes against the per-byte loop: random bytes and bytes of the least
+// and the greatest value at every length to 300, random bytes at lengths that end in every tail
+// of a 512-byte block and at every alignment of a vector, bytes of one code for every code, and
+// moduli at each bound, each call after one with another modulus on the same thread.
 TEST(Split, ValueOfBytesOfEveryCode) {
   std::mt19937_64 rng(16);
-  for (const std::uint32_t m : {1u, 7u, 176u, 99999989u, 2147483647u, 2147483648u}) {
-    const remtools::reducer red(m);
-    for (std::size_t n = 0; n <= 300; n += n < 72 ? 1 : 37) {
-      std::string s(n, '0');
-      for (char& c : s)
-        c = static_cast<char>(rng());
-      ASSERT_EQ(remtools::value_of_bytes(s.data(), n, red), plain_value(s, 0, n, m))
-          << m << " " << n;
-      const std::string ends(n, static_cast<char>(n % 2 == 0 ? -128 : 127));
-      ASSERT_EQ(remtools::value_of_bytes(ends.data(), n, red), plain_value(ends, 0, n, m));
+  std::string s(3100, '0');
+  for (char& c : s)
+    c = static_cast<char>(rng());
+  const remtools::reducer other(999999937);
+  for (const kernel k : remtools::available_kernels()) {
+    const remtools::value_kernel value = remtools::value_of_bytes_by(k);
+    const auto check = [&](const std::string& t, std::size_t from, std::size_t n,
+                           const remtools::reducer& red) {
+      const std::uint64_t want = plain_value(t, from, from + n, red.modulus());
+      ASSERT_EQ(value(t.data() + from, n, other), plain_value(t, from, from + n, 999999937));
+      ASSERT_EQ(value(t.data() + from, n, red), want)
+          << remtools::kernel_name(k) << ", m " << red.modulus() << ", " << n << " bytes at "
+          << from;
+    };
+    for (const std::uint32_t m : {1u, 2u, 3u, 7u, 10u, 176u, 1048575u, 1048577u, 99999989u,
+                                  1000000007u, 2147483647u, 2147483648u}) {
+      const remtools::reducer red(m);
+      for (std::size_t n = 0; n <= 300; ++n) {
+        check(s, n % 32, n, red);
+        check(std::string(n, static_cast<char>(n % 2 == 0 ? -128 : 127)), 0, n, red);
+      }
+      for (std::size_t n = 2048; n < 2048 + 512; ++n)
+        check(s, 7, n, red);
+      for (std::size_t from = 0; from < 32; ++from) {
+        check(s, from, 1000, red);
+        check(s, from, 3000 - from, red);
+      }
+      for (unsigned code = 0; code < 256; ++code)
+        check(std::string(1100, static_cast<char>(code)), 0, 1100, red);
     }
   }
 }
