@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/arith/byte_values.hpp"
 #include "common/arith/reducer.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/os/mapping.hpp"
 #include "common/work/parallel.hpp"
 
@@ -148,12 +148,13 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
       v.walk_from = at + lead;
       // A caller that walks the bytes in order has no use for their value.
-      if (!first_walk_only) v.walk_value = value_of_bytes(q + lead, on - lead, red);
+      if (!first_walk_only) v.walk_value = value_of_bytes_fastest(q + lead, on - lead, red);
     } else {
       // The walk so far, the tail's bytes since it ([walk_to, at)), this window's up to `on`.
       const std::uint64_t since = red.pow10(on);
       const std::uint64_t walked = red.multiply(v.walk_value, red.pow10(at - v.walk_to + on));
-      v.walk_value = red.reduce(walked + red.multiply(v.tail, since) + value_of_bytes(q, on, red));
+      v.walk_value =
+          red.reduce(walked + red.multiply(v.tail, since) + value_of_bytes_fastest(q, on, red));
     }
     v.walk_to = at + on;
     if (first_walk_only) return v;
