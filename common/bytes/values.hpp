@@ -1,4 +1,5 @@
-// The value of bytes of any codes (value_of_bytes) by each kernel, and by the fastest.
+// The value of bytes of any codes (value_of_bytes) by each kernel, and by the fastest, with or
+// without the look for whitespace among them.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,14 @@ value_kernel value_of_bytes_by(kernel k) noexcept;
 
 // value_of_bytes by the fastest kernel this build and this CPU run, chosen at the first call.
 std::uint64_t value_of_bytes_fastest(const char* p, std::size_t n, const reducer& red) noexcept;
+
+using spaced_value_kernel = std::uint64_t (*)(const char*, std::size_t, const reducer&,
+                                              bool&) noexcept;
+
+// The same, and `spaced` set when any of the bytes is whitespace (is_space), left as it is
+// otherwise: one pass over the bytes for both where the kernel has it.
+spaced_value_kernel spaced_value_of_bytes_by(kernel k) noexcept;
+std::uint64_t spaced_value_of_bytes_fastest(const char* p, std::size_t n, const reducer& red,
+                                            bool& spaced) noexcept;
 
 }  // namespace remtools

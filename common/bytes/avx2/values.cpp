@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "common/arith/byte_values.hpp"
+#include "common/bytes/avx2/scan.hpp"
 
 namespace remtools {
 namespace {
@@ -74,21 +75,33 @@ inline __m256i load(const void* p) noexcept {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
-// The eight quadruples of the 32 bytes at p, in 32-bit lanes, the first in lane 0.
-inline __m256i quadruples(const char* p) noexcept {
-  const __m256i u = _mm256_xor_si256(load(p), _mm256_set1_epi8(static_cast<char>(0x80)));
+// The eight quadruples of the 32 bytes v, in 32-bit lanes, the first in lane 0.
+inline __m256i quadruples(__m256i v) noexcept {
+  const __m256i u = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
   const __m256i pairs = _mm256_maddubs_epi16(u, _mm256_set1_epi16(0x010A));  // 10, then 1
   return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));            // 100, then 1
 }
 
+// The whitespace bytes of the 32 at p, marked: ' ' and '\t' ... '\r' are the bytes that equal
+// the entry of this table at their low four bits (a byte with the high bit set meets 0).
+inline __m256i spaces(__m256i v) noexcept {
+  const __m256i table =
+      _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1,
+                       ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+}
+
 // The sum of the quadruples of the `vectors` vectors at p times the weights from vector
-// `first` of `w` on, below 2^57.
+// `first` of `w` on, below 2^57; where Spaces, the whitespace among them marked into `seen`.
+template <bool Spaces>
 inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const quad_weights& w,
-                                   std::size_t first) noexcept {
+                                   std::size_t first, __m256i& seen) noexcept {
   __m256i even = _mm256_setzero_si256();
   __m256i odd = _mm256_setzero_si256();
   for (std::size_t i = 0; i < vectors; ++i) {
-    const __m256i q = quadruples(p + vector_bytes * i);
+    const __m256i v = load(p + vector_bytes * i);
+    if constexpr (Spaces) seen = _mm256_or_si256(seen, spaces(v));
+    const __m256i q = quadruples(v);
     even = _mm256_add_epi64(even, _mm256_mul_epu32(q, load(w.even + 4 * (first + i))));
     odd = _mm256_add_epi64(
         odd, _mm256_mul_epu32(_mm256_srli_epi64(q, 32), load(w.odd + 4 * (first + i))));
@@ -99,12 +112,14 @@ inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const qua
          static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
 }
 
-}  // namespace
-
 // Whole blocks first, then the vectors of a short block with the last weights, then the last
-// n % 32 bytes by the portable kernel.
-std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red) noexcept {
-  if (n < vector_bytes) return value_of_bytes(p, n, red);
+// n % 32 bytes by the portable kernel; where Spaces, `spaced` set when any byte is whitespace.
+template <bool Spaces>
+std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& spaced) noexcept {
+  if (n < vector_bytes) {
+    if constexpr (Spaces) spaced = spaced || find_space_avx2(p, n) != n;
+    return value_of_bytes(p, n, red);
+  }
   quad_weights& w = last_weights;
   if (w.m != red.modulus()) w.set(red);
   const std::uint64_t m = red.modulus();
@@ -112,23 +127,43 @@ std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& r
   const std::size_t short_vectors = n % block_bytes / vector_bytes;
   // 176 * 1111 is each quadruple's offset: the weighted offsets of a block taken back.
   const std::uint64_t quad_offset = red.reduce(176 * 1111);
+  __m256i seen = _mm256_setzero_si256();
   std::uint64_t x = 0;
   if (blocks != 0) {
     const std::uint64_t step = w.power(block_bytes, red);
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum);
-    for (std::size_t k = 0; k < blocks; ++k)
-      x = red.reduce(x * step + weigh_vectors(p + block_bytes * k, block_vectors, w, 0) + offset);
+    for (std::size_t k = 0; k < blocks; ++k) {
+      const std::uint64_t sum =
+          weigh_vectors<Spaces>(p + block_bytes * k, block_vectors, w, 0, seen);
+      x = red.reduce(x * step + sum + offset);
+    }
   }
   std::size_t i = blocks * block_bytes;
   if (short_vectors != 0) {
     const std::size_t first = block_vectors - short_vectors;
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum_from(first, red));
     x = red.reduce(red.multiply(x, w.power(vector_bytes * short_vectors, red)) +
-                   weigh_vectors(p + i, short_vectors, w, first) + offset);
+                   weigh_vectors<Spaces>(p + i, short_vectors, w, first, seen) + offset);
     i += vector_bytes * short_vectors;
+  }
+  if constexpr (Spaces) {
+    spaced =
+        spaced || _mm256_testz_si256(seen, seen) == 0 || find_space_avx2(p + i, n - i) != n - i;
   }
   if (i == n) return x;
   return red.reduce(red.multiply(x, w.power(n - i, red)) + value_of_bytes(p + i, n - i, red));
+}
+
+}  // namespace
+
+std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red) noexcept {
+  bool spaced = false;
+  return value_of<false>(p, n, red, spaced);
+}
+
+std::uint64_t spaced_value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red,
+                                         bool& spaced) noexcept {
+  return value_of<true>(p, n, red, spaced);
 }
 
 }  // namespace remtools

@@ -11,4 +11,9 @@ namespace remtools {
 // value_of_bytes(p, n, red), the same for every input.
 std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red) noexcept;
 
+// The same, and `spaced` set when any of the bytes is whitespace (is_space), left as it is
+// otherwise.
+std::uint64_t spaced_value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red,
+                                         bool& spaced) noexcept;
+
 }  // namespace remtools
