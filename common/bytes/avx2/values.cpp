@@ -82,25 +82,17 @@ inline __m256i quadruples(__m256i v) noexcept {
   return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));            // 100, then 1
 }
 
-// The whitespace bytes of the 32 at p, marked: ' ' and '\t' ... '\r' are the bytes that equal
-// the entry of this table at their low four bits (a byte with the high bit set meets 0).
-inline __m256i spaces(__m256i v) noexcept {
-  const __m256i table =
-      _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1,
-                       ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
-  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
-}
-
 // The sum of the quadruples of the `vectors` vectors at p times the weights from vector
-// `first` of `w` on, below 2^57; where Spaces, the whitespace among them marked into `seen`.
+// `first` of `w` on, below 2^57; where Spaces, `least` lowered to the least of their bytes in
+// each place, as unsigned bytes.
 template <bool Spaces>
 inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const quad_weights& w,
-                                   std::size_t first, __m256i& seen) noexcept {
+                                   std::size_t first, __m256i& least) noexcept {
   __m256i even = _mm256_setzero_si256();
   __m256i odd = _mm256_setzero_si256();
   for (std::size_t i = 0; i < vectors; ++i) {
     const __m256i v = load(p + vector_bytes * i);
-    if constexpr (Spaces) seen = _mm256_or_si256(seen, spaces(v));
+    if constexpr (Spaces) least = _mm256_min_epu8(least, v);
     const __m256i q = quadruples(v);
     even = _mm256_add_epi64(even, _mm256_mul_epu32(q, load(w.even + 4 * (first + i))));
     odd = _mm256_add_epi64(
@@ -113,7 +105,9 @@ inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const qua
 }
 
 // Whole blocks first, then the vectors of a short block with the last weights, then the last
-// n % 32 bytes by the portable kernel; where Spaces, `spaced` set when any byte is whitespace.
+// n % 32 bytes by the portable kernel. Where Spaces, `spaced` set when any byte is whitespace:
+// ' ' and '\t' ... '\r' are codes below 33, and where no byte of the vectors is, none of them is
+// whitespace; where one is, find_space looks at them again, in cache by then.
 template <bool Spaces>
 std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& spaced) noexcept {
   if (n < vector_bytes) {
@@ -127,14 +121,14 @@ std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& s
   const std::size_t short_vectors = n % block_bytes / vector_bytes;
   // 176 * 1111 is each quadruple's offset: the weighted offsets of a block taken back.
   const std::uint64_t quad_offset = red.reduce(176 * 1111);
-  __m256i seen = _mm256_setzero_si256();
+  __m256i least = _mm256_set1_epi8(-1);
   std::uint64_t x = 0;
   if (blocks != 0) {
     const std::uint64_t step = w.power(block_bytes, red);
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum);
     for (std::size_t k = 0; k < blocks; ++k) {
       const std::uint64_t sum =
-          weigh_vectors<Spaces>(p + block_bytes * k, block_vectors, w, 0, seen);
+          weigh_vectors<Spaces>(p + block_bytes * k, block_vectors, w, 0, least);
       x = red.reduce(x * step + sum + offset);
     }
   }
@@ -143,12 +137,13 @@ std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& s
     const std::size_t first = block_vectors - short_vectors;
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum_from(first, red));
     x = red.reduce(red.multiply(x, w.power(vector_bytes * short_vectors, red)) +
-                   weigh_vectors<Spaces>(p + i, short_vectors, w, first, seen) + offset);
+                   weigh_vectors<Spaces>(p + i, short_vectors, w, first, least) + offset);
     i += vector_bytes * short_vectors;
   }
   if constexpr (Spaces) {
-    spaced =
-        spaced || _mm256_testz_si256(seen, seen) == 0 || find_space_avx2(p + i, n - i) != n - i;
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(' ')), least);
+    spaced = spaced || (_mm256_testz_si256(low, low) == 0 && find_space_avx2(p, i) != i) ||
+             find_space_avx2(p + i, n - i) != n - i;
   }
   if (i == n) return x;
   return red.reduce(red.multiply(x, w.power(n - i, red)) + value_of_bytes(p + i, n - i, red));
