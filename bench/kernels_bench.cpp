@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "common/arith/reducer.hpp"
+#include "common/bytes/values.hpp"
 #include "common/store/packed_number.hpp"
 #include "common/work/parallel.hpp"
 #include "leftrem/fold.hpp"
@@ -97,6 +99,32 @@ void run_pack(benchmark::State& state) {
   count_bytes(state, 64 * s.size());
 }
 
+// The value of bytes of any codes (value_of_bytes) by kernel k on one thread, over the bytes
+// in calls of `call` bytes each (0: one call), as the values pass makes them a window at a time.
+void run_values(benchmark::State& state, remtools::kernel k) {
+  const remtools::reducer red(static_cast<std::uint32_t>(state.range(0)));
+  const std::string& s = mixed(static_cast<std::size_t>(state.range(1)), 1);
+  const auto call = static_cast<std::size_t>(state.range(2));
+  const remtools::value_kernel value = remtools::value_of_bytes_by(k);
+  for (auto _ : state) {
+    if (call == 0) {
+      benchmark::DoNotOptimize(value(s.data(), s.size(), red));
+      continue;
+    }
+    for (std::size_t i = 0; i + call <= s.size(); i += call)
+      benchmark::DoNotOptimize(value(s.data() + i, call, red));
+  }
+  count_bytes(state, s.size());
+}
+
+void values_args(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t call : {0, 65536, 4096, 2048, 1024, 512, 200}) {
+    for (const std::int64_t m : {7, 2147483647})
+      b->Args({m, 100000000, call});
+  }
+  b->ArgNames({"modulus", "bytes", "call"})->Unit(benchmark::kMillisecond);
+}
+
 void args(benchmark::internal::Benchmark* b) {
   for (const std::int64_t threads : {1, 0}) {
     for (const std::int64_t size : {std::int64_t{1} << 20, std::int64_t{256} << 20}) {
@@ -132,6 +160,11 @@ void register_all() {
     benchmark::RegisterBenchmark(("rightrem/" + name + "/mixed").c_str(),
                                  run_mixed<rightrem::weigh_remainder>, k)
         ->Apply(mixed_args);
+  }
+  for (const remtools::kernel k : remtools::available_kernels()) {
+    benchmark::RegisterBenchmark(
+        ("value_of_bytes/" + std::string(remtools::kernel_name(k))).c_str(), run_values, k)
+        ->Apply(values_args);
   }
   benchmark::RegisterBenchmark("leftrem/packed", run_packed<leftrem::fold_packed>)->Apply(args);
   benchmark::RegisterBenchmark("rightrem/packed", run_packed<rightrem::weigh_packed>)->Apply(args);

@@ -7,7 +7,8 @@
 // repeat the number, to reach the strides at which the kernels split their work; bits 5-7 all
 // set split runs over 3 workers in parts of 64 bytes and more. The number is also packed,
 // as a pipe delivers it, in pieces of a length that the modulus picks, and reduced in the one
-// pass that must find no whitespace.
+// pass that must find no whitespace; its bytes' value (value_of_bytes) goes through every
+// kernel of it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "common/arith/byte_values.hpp"
+#include "common/arith/reducer.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/store/packed_number.hpp"
 #include "common/work/parallel.hpp"
 #include "leftrem/fold.hpp"
@@ -63,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool digits_only = v.leading_digits() == s.size();
   const bool spaceless = s.find_first_of(" \t\n\v\f\r") == std::string::npos;
+  // The value of the bytes as a number of their own by each kernel, and the look for whitespace
+  // beside it.
+  const remtools::reducer red(remtools::magnitude(b));
+  const std::uint64_t value = remtools::value_of_bytes(p, n, red);
+  for (const remtools::kernel k : remtools::available_kernels()) {
+    bool spaced = false;
+    if (remtools::value_of_bytes_by(k)(p, n, red) != value ||
+        remtools::spaced_value_of_bytes_by(k)(p, n, red, spaced) != value || spaced == spaceless) {
+      std::abort();
+    }
+  }
   if (leftrem::fold_digits({p, n}, b) !=
       (spaceless ? std::optional<std::int32_t>(left) : std::nullopt)) {
     std::abort();

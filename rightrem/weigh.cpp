@@ -386,12 +386,6 @@ std::int32_t weigh_from(std::span<const char> a, std::int32_t b, std::int32_t r,
   return r;
 }
 
-// Where the walked bytes are this many in all (a quarter of the least part, 1 MiB as a rule),
-// their look for whitespace goes over the workers, a part's walked bytes on each.
-std::size_t spaces_apart_bytes() noexcept {
-  return remtools::least_part_bytes() / 4;
-}
-
 // The sign maps of bytes that the loop goes through. Write the remainder after a byte as
 // r = R - s m, R = r mod m its residue and s its sign (1 negative; 0 where R = 0, as |r| < m).
 // The loop takes r' after the byte of value v and weight w to r = (v w + r') rem m; with R'
@@ -475,40 +469,10 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   std::array<part_values, remtools::most_parts> parts_values;
   const std::size_t parts =
       remtools::values_in_parts(a.data() + front, units, block_digits, red, digits, values, value,
-                                settle_bytes, 0, parts_values);
+                                settle_bytes, 0, parts_values, false, spaces_refused);
   const auto part_at = [&](std::size_t j) noexcept {
     return front + remtools::part_begin(units, parts, j) * block_digits;
   };
-  // Whether part j's walked bytes hold whitespace, read where file_mapping::bytes_at has them:
-  // copied where the values were, their pages released, rather than mapped again.
-  const auto spaced = [&](std::size_t j) noexcept {
-    const part_values& v = parts_values[j];
-    const char* const end = a.data() + part_at(j) + v.walk_to;
-    for (const char* q = a.data() + part_at(j) + v.walk_from; q != end;) {
-      const std::size_t n =
-          std::min<std::size_t>(remtools::digit_window_bytes, static_cast<std::size_t>(end - q));
-      const char* const at = remtools::file_mapping::bytes_at(q, n, end);
-      if (remtools::find_space(at, n) != n) return true;
-      q += n;
-    }
-    return false;
-  };
-  std::array<bool, remtools::most_parts> spaces{};
-  bool spaces_known = false;
-  if (spaces_refused && parts > 1) {
-    std::size_t walked = 0;
-    for (std::size_t j = 0; j < parts; ++j) {
-      const part_values& v = parts_values[j];
-      if (v.walk_from != part_values::none) walked += v.walk_to - v.walk_from;
-    }
-    if (walked >= spaces_apart_bytes()) {
-      auto look = [&](std::size_t j) noexcept {
-        spaces[j] = parts_values[j].walk_from != part_values::none && spaced(j);
-      };
-      remtools::run_parallel(parts, look);
-      spaces_known = true;
-    }
-  }
   // Bytes [from, to) of `a`, of the value v.
   auto join = [&](std::size_t from, std::size_t to, std::uint64_t v) noexcept {
     if (r < 0) {
@@ -522,7 +486,7 @@ std::optional<std::int32_t> weigh_rest(std::span<const char> a, std::int32_t b, 
   // Part j's walked bytes, [from, to) of `a`, of the value v; false when whitespace is refused
   // and found.
   auto walk_part = [&](std::size_t j, std::size_t from, std::size_t to, std::uint64_t v) noexcept {
-    if (spaces_refused && (spaces_known ? spaces[j] : spaced(j))) return false;
+    if (parts_values[j].walk_spaced) return false;
     const std::int64_t m = red.modulus();
     const std::uint64_t entered = static_cast<std::uint64_t>(r < 0 ? r + m : r);
     const std::uint64_t residue =

@@ -23,6 +23,7 @@
 #include "common/arith/reducer.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/machine/builtins.hpp"
 #include "common/os/system.hpp"
 #include "common/store/packed_number.hpp"
@@ -1630,24 +1631,68 @@ std::uint64_t plain_value(const std::string& s, std::size_t from, std::size_t to
 
 }  // namespace
 
+// Every kernel's value_of_bytes against the per-byte loop: random bytes and bytes of the least
+// and the greatest value at every length to 300, random bytes at lengths that end in every tail
+// of a 512-byte block and at every alignment of a vector, bytes of one code for every code, and
+// moduli at each bound, each call after one with another modulus on the same thread.
 TEST(Split, ValueOfBytesOfEveryCode) {
   std::mt19937_64 rng(16);
-  for (const std::uint32_t m : {1u, 7u, 176u, 99999989u, 2147483647u, 2147483648u}) {
-    const remtools::reducer red(m);
-    for (std::size_t n = 0; n <= 300; n += n < 72 ? 1 : 37) {
-      std::string s(n, '0');
-      for (char& c : s)
-        c = static_cast<char>(rng());
-      ASSERT_EQ(remtools::value_of_bytes(s.data(), n, red), plain_value(s, 0, n, m))
-          << m << " " << n;
-      const std::string ends(n, static_cast<char>(n % 2 == 0 ? -128 : 127));
-      ASSERT_EQ(remtools::value_of_bytes(ends.data(), n, red), plain_value(ends, 0, n, m));
+  std::string s(3100, '0');
+  for (char& c : s)
+    c = static_cast<char>(rng());
+  const remtools::reducer other(999999937);
+  for (const kernel k : remtools::available_kernels()) {
+    const remtools::value_kernel value = remtools::value_of_bytes_by(k);
+    const remtools::spaced_value_kernel spaced_value = remtools::spaced_value_of_bytes_by(k);
+    const auto check = [&](const std::string& t, std::size_t from, std::size_t n,
+                           const remtools::reducer& red) {
+      const std::uint64_t want = plain_value(t, from, from + n, red.modulus());
+      const char* const p = t.data() + from;
+      ASSERT_EQ(value(p, n, other), plain_value(t, from, from + n, 999999937));
+      ASSERT_EQ(value(p, n, red), want) << remtools::kernel_name(k) << ", m " << red.modulus()
+                                        << ", " << n << " bytes at " << from;
+      const bool space = std::any_of(p, p + n, remtools::is_space);
+      bool spaced = false;
+      ASSERT_EQ(spaced_value(p, n, red, spaced), want);
+      ASSERT_EQ(spaced, space) << remtools::kernel_name(k) << ", " << n << " bytes at " << from;
+      spaced = true;
+      ASSERT_EQ(spaced_value(p, n, red, spaced), want);
+      ASSERT_TRUE(spaced);
+    };
+    for (const std::uint32_t m : {1u, 2u, 3u, 7u, 10u, 176u, 1048575u, 1048577u, 99999989u,
+                                  1000000007u, 2147483647u, 2147483648u}) {
+      const remtools::reducer red(m);
+      for (std::size_t n = 0; n <= 300; ++n) {
+        check(s, n % 32, n, red);
+        check(std::string(n, static_cast<char>(n % 2 == 0 ? -128 : 127)), 0, n, red);
+      }
+      for (std::size_t n = 2048; n < 2048 + 512; ++n)
+        check(s, 7, n, red);
+      for (std::size_t from = 0; from < 32; ++from) {
+        check(s, from, 1000, red);
+        check(s, from, 3000 - from, red);
+      }
+      for (unsigned code = 0; code < 256; ++code)
+        check(std::string(1100, static_cast<char>(code)), 0, 1100, red);
+    }
+    // One whitespace byte at each place of bytes with none, in a block, a short one and the tail.
+    std::string none = s.substr(0, 1100);
+    std::replace_if(none.begin(), none.end(), remtools::is_space, 'x');
+    const remtools::reducer red(2147483647);
+    const char spaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    check(none, 3, 1097, red);
+    for (std::size_t i = 3; i < none.size(); ++i) {
+      std::string t = none;
+      t[i] = spaces[i % 6];
+      check(t, 3, 1097, red);
+      check(t, i, std::min<std::size_t>(none.size() - i, 40), red);
     }
   }
 }
 
 // A part's walked bytes: from the first byte of negative value to the last and `after` on,
-// over windows with and without such bytes between them, and their value whatever the split.
+// over windows with and without such bytes between them, and their value whatever the split;
+// where asked, whether one of them is whitespace.
 TEST(Split, WalkedBytesAndTheirValue) {
   constexpr std::size_t unit = 16;
   const std::size_t window = remtools::digit_window_bytes;
@@ -1683,13 +1728,16 @@ TEST(Split, WalkedBytesAndTheirValue) {
       c = static_cast<char>('0' + rng() % 80);
     for (const std::size_t i : at)
       s[i] = static_cast<char>(rng() % 2 == 0 ? '-' : -100);
-    for (const unsigned workers : {1u, 3u}) {
+    for (const unsigned workers : {1u, 3u, 0u}) {
+      // 0: 3 workers, the last byte of negative value whitespace, looked for.
+      const bool spaces = workers == 0;
+      if (spaces) s[at.back()] = '\n';
       SCOPED_TRACE(std::to_string(at.front()) + ", " + std::to_string(workers) + " workers");
-      remtools::force_split(workers, 4096);
+      remtools::force_split(spaces ? 3 : workers, 4096);
       std::array<remtools::part_values, remtools::most_parts> out;
       const std::size_t units = s.size() / unit;
-      const std::size_t parts =
-          remtools::values_in_parts(s.data(), units, unit, red, digits, values, value, 0, 64, out);
+      const std::size_t parts = remtools::values_in_parts(s.data(), units, unit, red, digits,
+                                                          values, value, 0, 64, out, false, spaces);
       for (std::size_t j = 0; j < parts; ++j) {
         const std::size_t from = remtools::part_begin(units, parts, j) * unit;
         const std::size_t to = remtools::part_begin(units, parts, j + 1) * unit;
@@ -1707,6 +1755,7 @@ TEST(Split, WalkedBytesAndTheirValue) {
         EXPECT_EQ(v.walk_to, std::min({in.back() + 65, window_end, to - from}));
         EXPECT_EQ(v.head, plain_value(s, from, from + v.walk_from, m));
         EXPECT_EQ(v.walk_value, plain_value(s, from + v.walk_from, from + v.walk_to, m));
+        EXPECT_EQ(v.walk_spaced, spaces && from + in.back() == at.back());
         EXPECT_EQ(v.tail, plain_value(s, from + v.walk_to, to, m));
       }
     }

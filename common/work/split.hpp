@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/arith/byte_values.hpp"
 #include "common/arith/reducer.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/os/mapping.hpp"
 #include "common/work/parallel.hpp"
 
@@ -63,7 +63,8 @@ std::uint64_t reduce_in_parts(std::size_t units, std::size_t unit, const reducer
 // Those two values join modularly as long as the remainder is non-negative; `walk_value` is the
 // same for the walked bytes (value_of_bytes), which the remainder is congruent to whatever its
 // sign. `kept` tells that the part's bytes were not released (file_mapping::release): that is
-// for the caller to do.
+// for the caller to do. `walk_spaced`, where the caller asked for it, that a walked byte is
+// whitespace (is_space): every whitespace byte is of negative value, so it is walked or none is.
 struct part_values {
   static constexpr std::size_t none = SIZE_MAX;
   std::size_t walk_from = none;
@@ -72,6 +73,7 @@ struct part_values {
   std::uint64_t tail = 0;
   std::uint64_t walk_value = 0;
   bool kept = false;
+  bool walk_spaced = false;
 };
 
 // The bytes a part goes through at once, so that they come from memory once.
@@ -99,12 +101,20 @@ constexpr std::size_t units_per_window(std::size_t unit) noexcept {
 // a caller that reads them again, as far as the parts before have told by then. Where
 // `first_walk_only`, the part ends with the first window that has a byte of negative value: the
 // bytes from walk_to on are not read, `tail` and `walk_value` are 0, and it releases nothing.
+// Where `spaces`, the walked bytes are looked at for whitespace in the pass that takes their
+// value (walk_spaced).
 template <class Digits, class Values, class Value>
 part_values values_of_part(const char* p, std::size_t from, std::size_t to, std::size_t unit,
                            const reducer& red, const Digits& digits, const Values& values,
                            const Value& value, std::size_t before, std::size_t after,
                            std::size_t part = 0, std::atomic<std::size_t>* negative_from = nullptr,
-                           bool first_walk_only = false) noexcept {
+                           bool first_walk_only = false, bool spaces = false) noexcept {
+  // The walked bytes' value; the bytes of the windows between them, as of their tails, are of
+  // non-negative value and so no whitespace.
+  const auto walked_value = [&](const char* q, std::size_t n, part_values& v) noexcept {
+    return spaces ? spaced_value_of_bytes_fastest(q, n, red, v.walk_spaced)
+                  : value_of_bytes_fastest(q, n, red);
+  };
   const std::size_t per_window = units_per_window(unit);
   const std::uint64_t window_step = red.pow10(std::uint64_t{per_window} * unit);
   const char* const start = p + from * unit;
@@ -148,12 +158,12 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
       v.head = red.reduce(red.multiply(v.head, red.pow10(lead)) + value(q, lead));
       v.walk_from = at + lead;
       // A caller that walks the bytes in order has no use for their value.
-      if (!first_walk_only) v.walk_value = value_of_bytes(q + lead, on - lead, red);
+      if (!first_walk_only) v.walk_value = walked_value(q + lead, on - lead, v);
     } else {
       // The walk so far, the tail's bytes since it ([walk_to, at)), this window's up to `on`.
       const std::uint64_t since = red.pow10(on);
       const std::uint64_t walked = red.multiply(v.walk_value, red.pow10(at - v.walk_to + on));
-      v.walk_value = red.reduce(walked + red.multiply(v.tail, since) + value_of_bytes(q, on, red));
+      v.walk_value = red.reduce(walked + red.multiply(v.tail, since) + walked_value(q, on, v));
     }
     v.walk_to = at + on;
     if (first_walk_only) return v;
@@ -178,23 +188,25 @@ part_values values_of_part(const char* p, std::size_t from, std::size_t to, std:
 // reduce_in_parts splits (part i is units [part_begin(units, parts, i), part_begin(units,
 // parts, i + 1))), each on a worker; returns the number of parts. Where `keep_negative`, the
 // parts from the first with a byte of negative value on keep their bytes, as values_of_part
-// tells, for the caller to release.
+// tells, for the caller to release; where `spaces`, the walked bytes are looked at for
+// whitespace (part_values::walk_spaced).
 template <class Digits, class Values, class Value>
 std::size_t values_in_parts(const char* p, std::size_t units, std::size_t unit, const reducer& red,
                             const Digits& digits, const Values& values, const Value& value,
                             std::size_t before, std::size_t after,
-                            std::array<part_values, most_parts>& out,
-                            bool keep_negative = false) noexcept {
+                            std::array<part_values, most_parts>& out, bool keep_negative = false,
+                            bool spaces = false) noexcept {
   const std::size_t parts = split_parts(std::uint64_t{units} * unit);
   std::atomic<std::size_t> negative_from{most_parts};
   std::atomic<std::size_t>* const keep = keep_negative ? &negative_from : nullptr;
   if (parts == 1) {
-    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after, 0, keep);
+    out[0] = values_of_part(p, 0, units, unit, red, digits, values, value, before, after, 0, keep,
+                            false, spaces);
     return 1;
   }
   auto one_part = [&](std::size_t i) noexcept {
     out[i] = values_of_part(p, part_begin(units, parts, i), part_begin(units, parts, i + 1), unit,
-                            red, digits, values, value, before, after, i, keep);
+                            red, digits, values, value, before, after, i, keep, false, spaces);
   };
   run_parallel(parts, one_part);
   return parts;
