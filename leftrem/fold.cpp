@@ -733,12 +733,14 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
 }
 
 // Bytes [from, to) of the number, of the value mod m `value` as a number of their own; or, where
-// `walked`, bytes that must go through fold_from in order.
+// `walked`, bytes that must go through fold_from in order, `spaced` where one of them is
+// whitespace (told where the bytes' whitespace is refused).
 struct stretch {
   std::size_t from;
   std::size_t to;
   std::uint64_t value;
   bool walked;
+  bool spaced = false;
 };
 
 inline constexpr std::size_t most_stretches = 3 * remtools::most_parts + 1;
@@ -1277,9 +1279,10 @@ std::size_t least_parallel_walk_bytes() noexcept {
 // each one's start that the values give, and the join in order takes each one's end for the
 // sign of the remainder it meets. Where walk_both left the end from a negative remainder off and
 // the join needs it, those of all the stretches from there on go over the workers. Nothing when
-// `spaces_refused` and any of the bytes is whitespace. The parts from the first with a byte of
-// negative value on, which the search for a negative remainder's zero may read again, keep their
-// pages until the end, then released over the workers.
+// `spaces_refused` and any of the bytes is whitespace, which the parts' values tell of their
+// walked bytes (only they can hold it). The parts from the first with a byte of negative value
+// on, which the search for a negative remainder's zero may read again, keep their pages until
+// the end, then released over the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k,
                                       bool spaces_refused) noexcept {
@@ -1303,7 +1306,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   std::array<part_values, remtools::most_parts> parts_values;
   const std::size_t parts =
       remtools::values_in_parts(a.data() + i, units, horner_digits, red, digits, values, value, 0,
-                                settle_bytes, parts_values, true);
+                                settle_bytes, parts_values, true, spaces_refused);
   const auto part_at = [&](std::size_t j) noexcept {
     return i + remtools::part_begin(units, parts, j) * horner_digits;
   };
@@ -1336,10 +1339,14 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
       continue;
     }
     list[count++] = {s, s + v.walk_from, v.head, false};
-    list[count++] = {s + v.walk_from, s + v.walk_to, v.walk_value, true};
+    list[count++] = {s + v.walk_from, s + v.walk_to, v.walk_value, true, v.walk_spaced};
     list[count++] = {s + v.walk_to, e, v.tail, false};
   }
-  list[count++] = {i + units * horner_digits, a.size(), 0, true};
+  // The last bytes, fewer than 16, which no part holds.
+  const std::size_t last = i + units * horner_digits;
+  list[count++] = {
+      last, a.size(), 0, true,
+      spaces_refused && remtools::find_space(a.data() + last, a.size() - last) != a.size() - last};
   std::size_t walked_bytes = 0;
   for (std::size_t j = 0; j < count; ++j)
     walked_bytes += list[j].walked ? list[j].to - list[j].from : 0;
@@ -1361,8 +1368,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
     std::atomic<bool> refused{false};
     auto walk = [&](std::size_t t) noexcept {
       const stretch& at = list[walked[t]];
-      if (spaces_refused &&
-          remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+      if (at.spaced) {
         refused.store(true, std::memory_order_relaxed);
         return;
       }
@@ -1401,8 +1407,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
         ++j;
         continue;
       }
-      if (spaces_refused &&
-          remtools::find_space(a.data() + at.from, at.to - at.from) != at.to - at.from) {
+      if (at.spaced) {
         release_kept();
         return std::nullopt;
       }

@@ -387,9 +387,9 @@ void value_words_avx2(const char* p, std::size_t stride, std::size_t words, cons
     __m256d g[4][vectors];
     for (int v = 0; v < vectors; ++v) {
       const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
-      remtools::prefetch_range(at, prefetch_distance, 32);
       // Per 64-bit lane, the value of a word of one chain: words 0, 1 | 2, 3.
       const auto eights = [&](std::size_t c) noexcept {
+        remtools::prefetch_range(at + c * stride, prefetch_distance, 32);
         const __m256i u = _mm256_xor_si256(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), flip);
         const __m256i f = _mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds);
