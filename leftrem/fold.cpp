@@ -467,9 +467,10 @@ class lane_walker {
   bool usable() const noexcept { return kernel_ != nullptr; }
 
   // byte_walker::words over the first bytes at p of the n >= least_bytes there, as many as a
-  // window takes; returns that many. Precondition: usable().
-  std::size_t window(const char* p, std::size_t n, std::uint64_t& q,
-                     std::array<unsigned, 2>& s) const noexcept {
+  // window takes; returns that many. Where `spaced` is not null, it tells whether one of those
+  // bytes is whitespace. Precondition: usable().
+  std::size_t window(const char* p, std::size_t n, std::uint64_t& q, std::array<unsigned, 2>& s,
+                     bool* spaced = nullptr) const noexcept {
     constexpr double near_low = -static_cast<double>(byte_walker::near_below);
     constexpr double near_high = static_cast<double>(byte_walker::near_above);
     const std::uint64_t m = red_.modulus();
@@ -482,7 +483,10 @@ class lane_walker {
     double a[search_lanes] = {};
     double before[search_lanes];
     std::uint32_t near = 0;
-    values_(p, stride, words, word_step_, a);
+    const bool low = values_(p, stride, words, word_step_, a);
+    if (spaced != nullptr) {
+      *spaced = low && remtools::find_space(p, search_lanes * stride) != search_lanes * stride;
+    }
     const bool longest = stride == longest_stride;
     const std::uint64_t stride_step = longest ? longest_step_ : red_.pow10(stride);
     const std::uint64_t offsets = longest ? longest_offset_ : offset(stride);
@@ -512,12 +516,13 @@ class lane_walker {
   }
 
   // byte_walker's walk from r over the first bytes at p of the n >= least_bytes there, as many
-  // as window() takes: r becomes the remainder after them; returns that many.
-  std::size_t walk(const char* p, std::size_t n, std::int32_t& r) const noexcept {
+  // as window() takes: r becomes the remainder after them; returns that many. `spaced` as there.
+  std::size_t walk(const char* p, std::size_t n, std::int32_t& r,
+                   bool* spaced = nullptr) const noexcept {
     const auto m = static_cast<std::int64_t>(red_.modulus());
     auto q = static_cast<std::uint64_t>(r < 0 ? r + m : r);
     std::array<unsigned, 2> s = {0, 1};
-    const std::size_t taken = window(p, n, q, s);
+    const std::size_t taken = window(p, n, q, s, spaced);
     r = static_cast<std::int32_t>(static_cast<std::int64_t>(q) - (s[r < 0 ? 1u : 0u] != 0 ? m : 0));
     return taken;
   }
@@ -1184,11 +1189,25 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
     // Bytes of negative value close together go on through the walk, whose values_of_part's
     // checks would each fail over every window.
     while (end - at >= dense_walk_bytes && dense_negative(a.data() + at, dense_look_bytes)) {
-      if (!walk(at, at + dense_walk_bytes)) {
+      if (!fold.lanes.usable()) {
+        if (!walk(at, at + dense_walk_bytes)) {
+          refused = true;
+          break;
+        }
+        at += dense_walk_bytes;
+        continue;
+      }
+      // A whole window of the lanes, which looks for whitespace as it takes the values.
+      bool spaced = false;
+      std::int32_t x = r;
+      const std::size_t taken =
+          fold.lanes.walk(a.data() + at, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr);
+      if (spaced) {
         refused = true;
         break;
       }
-      at += dense_walk_bytes;
+      r = x;
+      at += taken;
     }
     if (refused) break;
     if (r >= 0) continue;

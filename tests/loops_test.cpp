@@ -808,6 +808,7 @@ void expect_walk_words(leftrem::walk_words kernel) {
 // A value_words of lanes.hpp against exact residues: 32 chains from starts at the ends of
 // (-2^32, 2^32) and between, over words of bytes of every code and of the largest, 127 (each
 // byte as its code ^ 0x80); each chain ends congruent to its start and bytes, within 2^32 of 0.
+// It tells of a byte of code 32 or less, and only of one: among bytes 127, a single 32 or 33.
 void expect_value_words(leftrem::value_words kernel) {
   std::mt19937_64 rng(37);
   constexpr std::size_t lanes = leftrem::search_lanes;
@@ -816,15 +817,22 @@ void expect_value_words(leftrem::value_words kernel) {
     const std::uint64_t base = power_mod(10, 8, m);
     const leftrem::chain_step step = {static_cast<double>(m), static_cast<double>(base),
                                       static_cast<double>(base) / static_cast<double>(m)};
-    for (const bool largest : {false, true}) {
+    for (const int kind : {0, 1, 32, 33}) {  // random, all 127, one 32 or 33 among them
       for (const std::size_t words : {std::size_t{4}, std::size_t{12}, std::size_t{536}}) {
-        SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words" +
-                     (largest ? ", all 127" : ""));
+        SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words, kind " +
+                     std::to_string(kind));
         const std::size_t stride = 8 * words + 8 * (rng() % 3);
         std::string bytes(lanes * stride, '\x7f');
-        if (!largest) {
+        if (kind == 0) {
           for (char& c : bytes)
             c = static_cast<char>(rng() % 256);
+        } else if (kind != 1) {
+          bytes[rng() % lanes * stride + rng() % (8 * words)] = static_cast<char>(kind);
+        }
+        bool low = false;  // a byte of code 32 or less that the chains take
+        for (std::size_t c = 0; c < lanes; ++c) {
+          for (std::size_t i = 0; i < 8 * words; ++i)
+            low |= static_cast<unsigned char>(bytes[c * stride + i]) <= 32;
         }
         double a[lanes];
         std::uint64_t want[lanes];
@@ -841,7 +849,7 @@ void expect_value_words(leftrem::value_words kernel) {
             r = (r * 10 + (static_cast<unsigned char>(bytes[c * stride + i]) ^ 0x80u)) % m;
           want[c] = r;
         }
-        kernel(bytes.data(), stride, words, step, a);
+        ASSERT_EQ(kernel(bytes.data(), stride, words, step, a), low);
         for (std::size_t c = 0; c < lanes; ++c) {
           const auto v = static_cast<std::int64_t>(a[c]);
           ASSERT_EQ(static_cast<double>(v), a[c]) << "chain " << c;

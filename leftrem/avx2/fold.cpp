@@ -358,7 +358,7 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
   return words;
 }
 
-void value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
+bool value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
                       double* a) noexcept {
   constexpr int vectors = search_lanes / 4;
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
@@ -382,6 +382,7 @@ void value_words_avx2(const char* p, std::size_t stride, std::size_t words, cons
   __m256d acc[vectors];
   for (int v = 0; v < vectors; ++v)
     acc[v] = _mm256_loadu_pd(a + 4 * v);
+  __m256i least = _mm256_set1_epi8(-1);  // the least code, unsigned
   for (std::size_t i = 0; i + 4 <= words; i += 4) {
     // g[w][v]: word i + w of chains 4 v ... 4 v + 3.
     __m256d g[4][vectors];
@@ -390,8 +391,9 @@ void value_words_avx2(const char* p, std::size_t stride, std::size_t words, cons
       // Per 64-bit lane, the value of a word of one chain: words 0, 1 | 2, 3.
       const auto eights = [&](std::size_t c) noexcept {
         remtools::prefetch_range(at + c * stride, prefetch_distance, 32);
-        const __m256i u = _mm256_xor_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), flip);
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride));
+        least = _mm256_min_epu8(least, x);
+        const __m256i u = _mm256_xor_si256(x, flip);
         const __m256i f = _mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds);
         return _mm256_add_epi64(_mm256_mul_epu32(f, ten_thousand), _mm256_srli_epi64(f, 32));
       };
@@ -411,6 +413,8 @@ void value_words_avx2(const char* p, std::size_t stride, std::size_t words, cons
   }
   for (int v = 0; v < vectors; ++v)
     _mm256_storeu_pd(a + 4 * v, acc[v]);
+  const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(' ')), least);
+  return _mm256_testz_si256(low, low) == 0;
 }
 
 }  // namespace leftrem

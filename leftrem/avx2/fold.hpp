@@ -36,7 +36,7 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
                             std::uint32_t& near) noexcept;
 
 // A value_words of lanes.hpp.
-void value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
+bool value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
                       double* a) noexcept;
 
 }  // namespace leftrem
