@@ -10,6 +10,7 @@
 #include "common/arith/weights.hpp"
 #include "common/bytes/ascii.hpp"
 #include "common/bytes/scan.hpp"
+#include "common/bytes/values.hpp"
 #include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
 #include "common/work/split.hpp"
@@ -144,7 +145,6 @@ struct kernels {
   fold_blocks value_blocks;
   search_words search;
   walk_words walk;
-  value_words lane_values;
 };
 
 // k's parts; the portable ones for a kernel this build lacks.
@@ -156,8 +156,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_avx2,
               .search = search_low_words_avx2,
-              .walk = walk_words_avx2,
-              .lane_values = value_words_avx2};
+              .walk = walk_words_avx2};
     }
   }
   if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
@@ -167,8 +166,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_neon,
               .search = nullptr,
-              .walk = nullptr,
-              .lane_values = nullptr};
+              .walk = nullptr};
     }
   }
   return {.parse = parse_sixteen_digit_groups_swar,
@@ -176,8 +174,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
           .parse_values = parse_sixteen_value_groups_swar,
           .value_blocks = nullptr,
           .search = nullptr,
-          .walk = nullptr,
-          .lane_values = nullptr};
+          .walk = nullptr};
 }
 
 // Every kernel's parts, indexed by remtools::kernel, fixed when the program is built.
@@ -433,16 +430,18 @@ class byte_walker {
 constexpr std::size_t lane_stride_bytes = 4096 + 256;
 
 // byte_walker::words over windows of search_lanes stretches side by side, by the kernel's
-// walk_words, for m >= least_searched_modulus. The kernel's value_words first gives each
-// stretch's value, from which the residue at each stretch's start follows; then walk_words walks
-// them all from there at once, and a word after one of whose two steps a chain's a lies in
-// [-near_below, near_above] goes through byte_walker::words from its exact residue: with
-// |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or Q_8 is
-// congruent to, if any. So does every word where the sign may change: a sign changes only at a
-// byte whose residue before it is congruent to a value in [-7, 17], or whose residue after it is
-// 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for a stretch's first byte, whose
-// residue before it is the stretch's start: walk_words looks at that too. Each stretch's walk is a
-// map from its sign at its start to its sign at its end, and the window's is the maps in order.
+// walk_words, for m >= least_searched_modulus. The value of each stretch's bytes (value_of_bytes
+// by the same kernel, a stretch at a time, which reads the window in order and brings it into
+// cache) gives the residue at each stretch's start, with the look for whitespace where asked;
+// then walk_words walks them all from there at once, and a word after one of whose two steps a
+// chain's a lies in [-near_below, near_above] goes through byte_walker::words from its exact
+// residue: with |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or
+// Q_8 is congruent to, if any. So does every word where the sign may change: a sign changes only
+// at a byte whose residue before it is congruent to a value in [-7, 17], or whose residue after
+// it is 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for a stretch's first byte,
+// whose residue before it is the stretch's start: walk_words looks at that too. Each stretch's
+// walk is a map from its sign at its start to its sign at its end, and the window's is the maps
+// in order.
 class lane_walker {
  public:
   // The least bytes that window() takes, and the most.
@@ -450,18 +449,16 @@ class lane_walker {
   static constexpr std::size_t most_bytes = search_lanes * 64 * 67;
 
   lane_walker(const reducer& red, const byte_walker& walk, walk_words kernel,
-              value_words values) noexcept
+              remtools::kernel k) noexcept
       : red_(red),
         walk_(walk),
-        kernel_(red.modulus() >= least_searched_modulus && values != nullptr ? kernel : nullptr),
-        values_(values),
-        longest_step_(red.pow10(longest_stride)),
-        longest_offset_(kernel_ != nullptr ? offset(longest_stride) : 0) {
+        kernel_(red.modulus() >= least_searched_modulus ? kernel : nullptr),
+        values_(remtools::value_of_bytes_by(k)),
+        spaced_values_(remtools::spaced_value_of_bytes_by(k)),
+        longest_step_(red.pow10(longest_stride)) {
     const auto m = static_cast<double>(red.modulus());
     const auto base = static_cast<double>(red.pow10(4));
     step_ = {m, base, base / m};
-    const auto word_base = static_cast<double>(red.pow10(8));
-    word_step_ = {m, word_base, word_base / m};
   }
 
   bool usable() const noexcept { return kernel_ != nullptr; }
@@ -483,19 +480,14 @@ class lane_walker {
     double a[search_lanes] = {};
     double before[search_lanes];
     std::uint32_t near = 0;
-    const bool low = values_(p, stride, words, word_step_, a);
-    if (spaced != nullptr) {
-      *spaced = low && remtools::find_space(p, search_lanes * stride) != search_lanes * stride;
-    }
     const bool longest = stride == longest_stride;
     const std::uint64_t stride_step = longest ? longest_step_ : red_.pow10(stride);
-    const std::uint64_t offsets = longest ? longest_offset_ : offset(stride);
     std::uint64_t start = q;
+    bool any_space = false;
     for (std::size_t c = 0; c < search_lanes; ++c) {
-      // The chain's value, each byte's value plus 176 in it, in (-2^32, 2^32).
-      const auto v = static_cast<std::int64_t>(a[c]) % static_cast<std::int64_t>(m);
-      const std::uint64_t value = red_.reduce(
-          static_cast<std::uint64_t>(v < 0 ? v + static_cast<std::int64_t>(m) : v) + m - offsets);
+      const char* at = p + c * stride;
+      const std::uint64_t value = spaced != nullptr ? spaced_values_(at, stride, red_, any_space)
+                                                    : values_(at, stride, red_);
       a[c] = static_cast<double>(start);
       start = red_.reduce(red_.multiply(start, stride_step) + value);
     }
@@ -512,6 +504,7 @@ class lane_walker {
     for (const std::array<unsigned, 2>& t : signs)
       s = {t[s[0]], t[s[1]]};
     q = start;
+    if (spaced != nullptr) *spaced = any_space;
     return search_lanes * stride;
   }
 
@@ -532,14 +525,6 @@ class lane_walker {
   // the cache's sets, and at most 67, as many as n holds.
   static constexpr std::size_t longest_stride = most_bytes / search_lanes;
 
-  // 176 (10^n - 1) / 9 mod m: what n bytes, each as its value plus 176, add to their value.
-  std::uint64_t offset(std::size_t n) const noexcept {
-    const std::uint64_t word_step = red_.pow10(8);
-    std::uint64_t ones = 0;
-    for (std::size_t i = 0; i < n; i += 8)
-      ones = red_.reduce(red_.multiply(ones, word_step) + 11111111);
-    return red_.multiply(ones, 176);
-  }
   static std::size_t stride_for(std::size_t n) noexcept {
     const std::size_t k = std::min<std::size_t>(n / search_lanes / 64, 67);
     return 64 * (k % 2 == 0 ? k - 1 : k);
@@ -548,11 +533,10 @@ class lane_walker {
   reducer red_;
   const byte_walker& walk_;  // its group_folder's, which is not copied
   walk_words kernel_;
-  value_words values_;
-  std::uint64_t longest_step_;    // 10^longest_stride mod m
-  std::uint64_t longest_offset_;  // offset(longest_stride)
+  remtools::value_kernel values_;
+  remtools::spaced_value_kernel spaced_values_;
+  std::uint64_t longest_step_;  // 10^longest_stride mod m
   chain_step step_{};
-  chain_step word_step_{};
 };
 
 // Stretches of bytes of value 0 ... 79 go through the kernels a window at a time; shorter ones,
@@ -574,7 +558,7 @@ struct group_folder {
         kernel(kernels_for(k)),
         by_chains(red),
         walk(b, red),
-        lanes(red, walk, kernel.walk, kernel.lane_values) {}
+        lanes(red, walk, kernel.walk, k) {}
   group_folder(const group_folder&) = delete;
   group_folder& operator=(const group_folder&) = delete;
 

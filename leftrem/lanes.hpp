@@ -59,13 +59,4 @@ using walk_words = std::size_t (*)(const char* p, std::size_t stride, std::size_
                                    std::size_t words, const chain_step& s, double low, double high,
                                    double* a, double* before, std::uint32_t& near) noexcept;
 
-// The values of bytes of any value by search_lanes chains of words of eight bytes, chain j over
-// the `words` words at p + j * stride, words a multiple of 4: each word one step
-// a = a * (10^8 mod m) + u exactly as a chain of the blocks steps, `s.base` being 10^8 mod m and
-// u the word's eight bytes in base 10, each byte as its value plus 176 (its code ^ 0x80):
-// 0 <= u <= 255 * 11111111 < 2^32. Preconditions: |a[j]| < 2^32 integers, m in 1 ... 2^31; so
-// they stay. Returns whether some byte's code, unsigned, is at most 32, as every whitespace
-// byte's is.
-using value_words = bool (*)(const char* p, std::size_t stride, std::size_t words,
-                             const chain_step& s, double* a) noexcept;
 }  // namespace leftrem

@@ -805,72 +805,14 @@ void expect_walk_words(leftrem::walk_words kernel) {
   }
 }
 
-// A value_words of lanes.hpp against exact residues: 32 chains from starts at the ends of
-// (-2^32, 2^32) and between, over words of bytes of every code and of the largest, 127 (each
-// byte as its code ^ 0x80); each chain ends congruent to its start and bytes, within 2^32 of 0.
-// It tells of a byte of code 32 or less, and only of one: among bytes 127, a single 32 or 33.
-void expect_value_words(leftrem::value_words kernel) {
-  std::mt19937_64 rng(37);
-  constexpr std::size_t lanes = leftrem::search_lanes;
-  constexpr std::int64_t most = (std::int64_t{1} << 32) - 1;
-  for (const std::uint64_t m : {2147483647ull, 2147483648ull, 999999937ull, 268435459ull, 7ull}) {
-    const std::uint64_t base = power_mod(10, 8, m);
-    const leftrem::chain_step step = {static_cast<double>(m), static_cast<double>(base),
-                                      static_cast<double>(base) / static_cast<double>(m)};
-    for (const int kind : {0, 1, 32, 33}) {  // random, all 127, one 32 or 33 among them
-      for (const std::size_t words : {std::size_t{4}, std::size_t{12}, std::size_t{536}}) {
-        SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words, kind " +
-                     std::to_string(kind));
-        const std::size_t stride = 8 * words + 8 * (rng() % 3);
-        std::string bytes(lanes * stride, '\x7f');
-        if (kind == 0) {
-          for (char& c : bytes)
-            c = static_cast<char>(rng() % 256);
-        } else if (kind != 1) {
-          bytes[rng() % lanes * stride + rng() % (8 * words)] = static_cast<char>(kind);
-        }
-        bool low = false;  // a byte of code 32 or less that the chains take
-        for (std::size_t c = 0; c < lanes; ++c) {
-          for (std::size_t i = 0; i < 8 * words; ++i)
-            low |= static_cast<unsigned char>(bytes[c * stride + i]) <= 32;
-        }
-        double a[lanes];
-        std::uint64_t want[lanes];
-        for (std::size_t c = 0; c < lanes; ++c) {
-          const std::int64_t start = c == 0   ? most
-                                     : c == 1 ? -most
-                                     : c == 2
-                                         ? 0
-                                         : static_cast<std::int64_t>(rng() % (2 * most)) - most;
-          a[c] = static_cast<double>(start);
-          const auto sm = static_cast<std::int64_t>(m);
-          std::uint64_t r = static_cast<std::uint64_t>((start % sm + sm) % sm);
-          for (std::size_t i = 0; i < 8 * words; ++i)
-            r = (r * 10 + (static_cast<unsigned char>(bytes[c * stride + i]) ^ 0x80u)) % m;
-          want[c] = r;
-        }
-        ASSERT_EQ(kernel(bytes.data(), stride, words, step, a), low);
-        for (std::size_t c = 0; c < lanes; ++c) {
-          const auto v = static_cast<std::int64_t>(a[c]);
-          ASSERT_EQ(static_cast<double>(v), a[c]) << "chain " << c;
-          ASSERT_LE(std::llabs(v), most) << "chain " << c;
-          const auto sm = static_cast<std::int64_t>(m);
-          ASSERT_EQ(static_cast<std::uint64_t>((v % sm + sm) % sm), want[c]) << "chain " << c;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 
-TEST(Kernels, WalkAndValueWordsOfLanes) {
+TEST(Kernels, WalkWordsNearTheLook) {
   if constexpr (remtools::kernel_built(kernel::avx2)) {
     if (!remtools::cpu_supports_avx2()) {
       GTEST_SKIP() << "this machine has no AVX2";
     }
     expect_walk_words(leftrem::walk_words_avx2);
-    expect_value_words(leftrem::value_words_avx2);
   } else {
     GTEST_SKIP() << "no AVX2 kernel in this build";
   }

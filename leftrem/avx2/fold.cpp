@@ -57,9 +57,6 @@ constexpr std::ptrdiff_t prefetch_distance = 2048;
 // 2^31 - 2^30 - 2^10, so the new a keeps |a| < 2^31. (For other bytes g is some int32: the
 // result is dropped.)
 // Every addition is of integers below 2^53, so exact; the file is built without contraction.
-// The same holds for |a| < 2^32 with g in [0, 2^32): h is then within 2^10 of P, t within 2^-20
-// of P / m, h - q m below 2^30 + 2^12 in magnitude, and the new a in (-2^30 - 2^11, 2^30 + 2^11
-// + g), so |a| < 2^32 again for g <= 255 * 11111111 (value_words).
 inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_over_m) noexcept {
   const __m256d h = _mm256_mul_pd(a, base);
   const __m256d l = _mm256_fmsub_pd(a, base, h);
@@ -356,65 +353,6 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
   for (int v = 0; v < vectors; ++v)
     _mm256_storeu_pd(a + 4 * v, acc[v]);
   return words;
-}
-
-bool value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
-                      double* a) noexcept {
-  constexpr int vectors = search_lanes / 4;
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i tens = _mm256_set1_epi16(0x010a);
-  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
-  const __m256i ten_thousand = _mm256_set1_epi64x(10000);
-  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-  const __m256d two_to_31 = _mm256_set1_pd(2147483648.0);
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  // The unsigned 32-bit values in x's low and high 128 bits as doubles.
-  const auto low_doubles = [&](__m256i x) noexcept {
-    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_xor_si256(x, sign))),
-                         two_to_31);
-  };
-  const auto high_doubles = [&](__m256i x) noexcept {
-    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(_mm256_xor_si256(x, sign), 1)),
-                         two_to_31);
-  };
-  __m256d acc[vectors];
-  for (int v = 0; v < vectors; ++v)
-    acc[v] = _mm256_loadu_pd(a + 4 * v);
-  __m256i least = _mm256_set1_epi8(-1);  // the least code, unsigned
-  for (std::size_t i = 0; i + 4 <= words; i += 4) {
-    // g[w][v]: word i + w of chains 4 v ... 4 v + 3.
-    __m256d g[4][vectors];
-    for (int v = 0; v < vectors; ++v) {
-      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
-      // Per 64-bit lane, the value of a word of one chain: words 0, 1 | 2, 3.
-      const auto eights = [&](std::size_t c) noexcept {
-        remtools::prefetch_range(at + c * stride, prefetch_distance, 32);
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride));
-        least = _mm256_min_epu8(least, x);
-        const __m256i u = _mm256_xor_si256(x, flip);
-        const __m256i f = _mm256_madd_epi16(_mm256_maddubs_epi16(u, tens), hundreds);
-        return _mm256_add_epi64(_mm256_mul_epu32(f, ten_thousand), _mm256_srli_epi64(f, 32));
-      };
-      const __m256i x01 = _mm256_or_si256(eights(0), _mm256_slli_epi64(eights(1), 32));
-      const __m256i x23 = _mm256_or_si256(eights(2), _mm256_slli_epi64(eights(3), 32));
-      const __m256i w02 = _mm256_unpacklo_epi64(x01, x23);  // chains 0 1 2 3, word 0 | 2
-      const __m256i w13 = _mm256_unpackhi_epi64(x01, x23);  // word 1 | 3
-      g[0][v] = low_doubles(w02);
-      g[1][v] = low_doubles(w13);
-      g[2][v] = high_doubles(w02);
-      g[3][v] = high_doubles(w13);
-    }
-    for (int w = 0; w < 4; ++w) {
-      for (int v = 0; v < vectors; ++v)
-        acc[v] = step(acc[v], g[w][v], m, base, base_over_m);
-    }
-  }
-  for (int v = 0; v < vectors; ++v)
-    _mm256_storeu_pd(a + 4 * v, acc[v]);
-  const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(' ')), least);
-  return _mm256_testz_si256(low, low) == 0;
 }
 
 }  // namespace leftrem

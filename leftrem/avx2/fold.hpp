@@ -35,8 +35,4 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
                             const chain_step& s, double low, double high, double* a, double* before,
                             std::uint32_t& near) noexcept;
 
-// A value_words of lanes.hpp.
-bool value_words_avx2(const char* p, std::size_t stride, std::size_t words, const chain_step& s,
-                      double* a) noexcept;
-
 }  // namespace leftrem
