@@ -672,16 +672,16 @@ TEST(Kernels, AtTheBoundOfEachFold) {
 
 namespace {
 
-// x^e mod m, and the inverse of x mod m where it has one (x^(phi m - 1) for prime m is not used:
-// the extended Euclid).
-std::uint64_t power_mod(std::uint64_t x, std::uint64_t e, std::uint64_t m) {
+// x^e mod m, and the inverse of x mod m by the extended Euclid where x and m are coprime. They
+// and expect_walk_words serve the test of a kernel that builds without AVX2 leave out.
+[[maybe_unused]] std::uint64_t power_mod(std::uint64_t x, std::uint64_t e, std::uint64_t m) {
   std::uint64_t r = 1 % m;
   for (x %= m; e != 0; e >>= 1, x = x * x % m)
     if (e & 1) r = r * x % m;
   return r;
 }
 
-std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
+[[maybe_unused]] std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
   std::int64_t a = static_cast<std::int64_t>(x % m), b = static_cast<std::int64_t>(m);
   std::int64_t u = 1, v = 0;
   while (b != 0) {
@@ -703,7 +703,7 @@ std::uint64_t inverse_mod(std::uint64_t x, std::uint64_t m) {
 // makes them, and each must stop at the first word after one of whose steps (or before word 0)
 // a chain's value is in the look, naming exactly those chains, their values before and after it
 // congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; or go to the end.
-void expect_walk_words(leftrem::walk_words kernel) {
+[[maybe_unused]] void expect_walk_words(leftrem::walk_words kernel) {
   std::mt19937_64 rng(29);
   constexpr std::size_t lanes = leftrem::search_lanes;
   constexpr std::int64_t low = -26536, high = 25769;
