@@ -716,7 +716,7 @@ namespace {
                                       static_cast<double>(base) / static_cast<double>(m)};
     for (const std::size_t words : {std::size_t{24}, std::size_t{26}, std::size_t{7}}) {
       SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words");
-      const std::size_t stride = 8 * words + 8 * (rng() % 3);
+      const std::size_t stride = 8 * words + 8 * static_cast<std::size_t>(rng() % 3);
       std::string bytes(lanes * stride + 32, '\0');
       for (char& c : bytes)
         c = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : '0' + rng() % 10);
@@ -1822,6 +1822,7 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 // for the residue, and a space deep in the number refused.
 TEST(Kernels, DenseBytesWalkedSideBySide) {
   std::mt19937_64 rng(31);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   const std::string negative_bytes = {'.', '-', '\0', '\x80', '\xff', '/'};
   const std::int32_t moduli[] = {2147483647, -2147483647, INT32_MIN,
                                  999999937,  268435456,   268435455};
@@ -1839,10 +1840,10 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
       };
       while (s.size() < n) {
         // Most stretches of the walk hold a few places where the sign may change, some none.
-        const std::size_t gap = rng() % 4 == 0 ? 5000 + rng() % 10000 : 200 + rng() % 400;
+        const std::size_t gap = pick(4) == 0 ? 5000 + pick(10000) : 200 + pick(400);
         std::string x;
         for (std::size_t k = 0; k < gap; ++k) {
-          x += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+          x += rng() % 3 == 0 ? negative_bytes[pick(negative_bytes.size())]
                               : static_cast<char>('0' + rng() % 10);
         }
         add(x);
@@ -1853,8 +1854,8 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
             add(residue_digits(r, b, 0));
             add(".");
             std::string y;
-            for (std::size_t k = 20000 + rng() % 20000; k != 0; --k) {
-              y += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+            for (std::size_t k = 20000 + pick(20000); k != 0; --k) {
+              y += rng() % 3 == 0 ? negative_bytes[pick(negative_bytes.size())]
                                   : static_cast<char>('0' + rng() % 10);
             }
             add(y);
@@ -1863,7 +1864,7 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
           case 0:
             if (r < 0) add(residue_digits(r, b, 0));
             add(residue_digits(r, b, rng() % 5 == 0 ? 17 + rng() % 2 : rng() % 5));
-            add(std::string(1, negative_bytes[rng() % negative_bytes.size()]));
+            add(std::string(1, negative_bytes[pick(negative_bytes.size())]));
             break;
           case 1:
             // Negative first: from 0, a '.' takes the fold to -2.
