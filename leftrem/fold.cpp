@@ -429,6 +429,12 @@ class byte_walker {
 // 256 bytes more spreads them over the sets, whole blocks still.
 constexpr std::size_t lane_stride_bytes = 4096 + 256;
 
+// The residue mod m of a value of a kernel's chains: an integer x with |x| < m.
+inline std::uint64_t chain_residue(double x, std::int64_t m) noexcept {
+  const auto v = static_cast<std::int64_t>(x);
+  return static_cast<std::uint64_t>(v < 0 ? v + m : v);
+}
+
 // byte_walker::words over windows of search_lanes stretches side by side, by the kernel's
 // walk_words, for m >= least_searched_modulus. The value of each stretch's bytes (value_of_bytes
 // by the same kernel, a stretch at a time, which reads the window in order and brings it into
@@ -473,11 +479,7 @@ class lane_walker {
     const std::uint64_t m = red_.modulus();
     const std::size_t stride = stride_for(n);
     const std::size_t words = stride / 8;
-    const auto exact = [&](double x) noexcept {
-      const auto v = static_cast<std::int64_t>(x);
-      return static_cast<std::uint64_t>(v < 0 ? v + static_cast<std::int64_t>(m) : v);
-    };
-    double a[search_lanes] = {};
+    double a[search_lanes];
     double before[search_lanes];
     std::uint32_t near = 0;
     const bool longest = stride == longest_stride;
@@ -497,7 +499,7 @@ class lane_walker {
       i = kernel_(p, stride, i, words, step_, near_low, near_high, a, before, near);
       for (; near != 0; near &= near - 1) {
         const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(near));
-        std::uint64_t x = exact(before[c]);
+        std::uint64_t x = chain_residue(before[c], static_cast<std::int64_t>(m));
         walk_.words(p + c * stride + 8 * i, 1, x, signs[c]);
       }
     }
@@ -965,10 +967,6 @@ class zero_search {
     }
     const char* last = p + (search_lanes - 1) * stride;
     if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window_bytes, q, e);
-    const auto exact = [&](double x) noexcept {
-      const auto v = static_cast<std::int64_t>(x);
-      return static_cast<std::uint64_t>(v < 0 ? v + m_ : v);
-    };
     std::size_t live = search_lanes;  // the chains before the first settle point found
     for (std::size_t i = 0; i < words; ++i) {
       std::uint32_t low = 0;
@@ -977,7 +975,7 @@ class zero_search {
       if (low == 0) {
         // Fewer than four words left: this one by the plain steps.
         for (std::size_t c = 0; c < live; ++c) {
-          std::uint64_t next = exact(a[c]);
+          std::uint64_t next = chain_residue(a[c], m_);
           if (steps(remtools::load_eight_bytes(p + c * stride + 8 * i), next)) low |= 1u << c;
           before[c] = a[c];
           a[c] = static_cast<double>(next);
@@ -988,7 +986,7 @@ class zero_search {
         const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(low));
         if (c >= live) break;
         const char* x = p + c * stride + 8 * i;
-        std::uint64_t from = exact(before[c]);
+        std::uint64_t from = chain_residue(before[c], m_);
         std::size_t at = 0;
         std::int32_t r = 0;
         if (settles(x, remtools::load_eight_bytes(x), from, at, r)) {
@@ -997,7 +995,7 @@ class zero_search {
         }
       }
     }
-    q = exact(a[search_lanes - 1]);
+    q = chain_residue(a[search_lanes - 1], m_);
     return live != search_lanes;
   }
 
