@@ -65,6 +65,17 @@ inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_
   return _mm256_add_pd(_mm256_fnmadd_pd(q, m, h), _mm256_add_pd(l, g));
 }
 
+// step() where a * base + g is below 2^53 in magnitude, an integer that the fused multiply-add
+// gives exactly; q m then comes off it exactly too, as in step(). The same q and the same result
+// in four operations instead of seven.
+inline __m256d step_with_exact_product(__m256d a, __m256d g, __m256d m, __m256d base,
+                                       __m256d base_over_m) noexcept {
+  const __m256d h = _mm256_fmadd_pd(a, base, g);
+  const __m256d q =
+      _mm256_round_pd(_mm256_mul_pd(a, base_over_m), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  return _mm256_fnmadd_pd(q, m, h);
+}
+
 // Where each 128-bit lane of a parse's result puts the 64 bytes' groups of eight.
 using lane_order = int[2][4];
 // eight_digit_values: groups 0, 1, 4, 5 in the low lane, 2, 3, 6, 7 in the high one.
@@ -281,8 +292,8 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
     __m256d closest[vectors];
     for (int v = 0; v < vectors; ++v) {
       prev[v] = acc[v];
-      const __m256d half = step(acc[v], first[v], m, base, base_over_m);
-      acc[v] = step(half, second[v], m, base, base_over_m);
+      const __m256d half = step_with_exact_product(acc[v], first[v], m, base, base_over_m);
+      acc[v] = step_with_exact_product(half, second[v], m, base, base_over_m);
       closest[v] = _mm256_min_pd(off(half), off(acc[v]));
       if (w == 0) closest[v] = _mm256_min_pd(closest[v], off(prev[v]));
     }
