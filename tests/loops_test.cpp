@@ -22,6 +22,7 @@
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/reducer.hpp"
 #include "common/bytes/ascii.hpp"
+#include "common/bytes/avx2/values.hpp"
 #include "common/bytes/scan.hpp"
 #include "common/bytes/values.hpp"
 #include "common/machine/builtins.hpp"
@@ -1637,6 +1638,70 @@ TEST(Split, ValueOfBytesOfEveryCode) {
       check(t, 3, 1097, red);
       check(t, i, std::min<std::size_t>(none.size() - i, 40), red);
     }
+  }
+}
+
+// The checked values of the AVX2 kernel against the per-byte loop: bytes of the kind only, at
+// every length to 300, at lengths that end in every tail of a 512-byte block and at every
+// alignment of a vector, with the least and the greatest code of the kind; and one byte just
+// outside the kind at every place of 1100, in the blocks, a short one and the tail.
+TEST(Split, ValueOfDigitsAndOfLowValues) {
+  if constexpr (remtools::kernel_built(kernel::avx2)) {
+    if (!remtools::cpu_supports_avx2()) {
+      GTEST_SKIP() << "this machine has no AVX2";
+    }
+    struct kind {
+      const char* name;
+      remtools::checked_value_kernel value;
+      int least, most;   // the codes of the kind
+      int below, above;  // codes just outside it
+    };
+    const kind kinds[] = {{"digits", remtools::value_of_digits_avx2, '0', '9', '/', ':'},
+                          {"low values", remtools::value_of_low_values_avx2, '0', 127, '/', 128}};
+    std::mt19937_64 rng(24);
+    for (const kind& k : kinds) {
+      SCOPED_TRACE(k.name);
+      std::string s(3100, '0');
+      for (char& c : s)
+        c = static_cast<char>(
+            k.least + static_cast<int>(rng() % static_cast<unsigned>(k.most - k.least + 1)));
+      const auto check = [&](const std::string& t, std::size_t from, std::size_t n,
+                             const remtools::reducer& red) {
+        const char* const p = t.data() + from;
+        const bool in_kind = std::all_of(p, p + n, [&](char c) {
+          const int code = static_cast<unsigned char>(c);
+          return code >= k.least && code <= k.most;
+        });
+        const std::optional<std::uint64_t> got = k.value(p, n, red);
+        ASSERT_EQ(got.has_value(), in_kind) << n << " bytes at " << from;
+        if (in_kind) {
+          ASSERT_EQ(*got, plain_value(t, from, from + n, red.modulus()))
+              << "m " << red.modulus() << ", " << n << " bytes at " << from;
+        }
+      };
+      for (const std::uint32_t m : {1u, 7u, 999999937u, 2147483647u, 2147483648u}) {
+        const remtools::reducer red(m);
+        const remtools::reducer other(m == 7 ? 1000000007 : 7);
+        for (std::size_t n = 0; n <= 300; ++n) {
+          check(s, n % 32, n, red);
+          check(s, n % 32, n, other);
+          check(std::string(n, static_cast<char>(n % 2 == 0 ? k.least : k.most)), 0, n, red);
+        }
+        for (std::size_t n = 2048; n < 2048 + 512; ++n)
+          check(s, 7, n, red);
+        for (std::size_t from = 0; from < 32; ++from)
+          check(s, from, 3000 - from, red);
+      }
+      const remtools::reducer red(2147483647);
+      for (std::size_t i = 0; i < 1100; ++i) {
+        std::string t = s.substr(0, 1100);
+        t[i] = static_cast<char>(i % 2 == 0 ? k.below : k.above);
+        check(t, 0, 1100, red);
+        check(t, i - i % 32, 1100 - (i - i % 32), red);
+      }
+    }
+  } else {
+    GTEST_SKIP() << "no AVX2 kernel in this build";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/arith/reducer.hpp"
 #include "common/machine/cpu.hpp"
@@ -27,5 +28,9 @@ using spaced_value_kernel = std::uint64_t (*)(const char*, std::size_t, const re
 spaced_value_kernel spaced_value_of_bytes_by(kernel k) noexcept;
 std::uint64_t spaced_value_of_bytes_fastest(const char* p, std::size_t n, const reducer& red,
                                             bool& spaced) noexcept;
+
+// A value_of_bytes for bytes of one kind only: nothing where a byte is not of it.
+using checked_value_kernel = std::optional<std::uint64_t> (*)(const char*, std::size_t,
+                                                              const reducer&) noexcept;
 
 }  // namespace remtools

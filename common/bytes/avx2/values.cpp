@@ -4,6 +4,7 @@
 
 #include "common/arith/byte_values.hpp"
 #include "common/bytes/avx2/scan.hpp"
+#include "common/machine/prefetch.hpp"
 
 namespace remtools {
 namespace {
@@ -82,17 +83,33 @@ inline __m256i quadruples(__m256i v) noexcept {
   return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));            // 100, then 1
 }
 
+// What a pass looks for besides the value: nothing, whitespace, or that every byte is a digit
+// or of value 0 ... 79 (codes '0' ... 127).
+enum class look { value, spaces, digits, low_values };
+
+// The most a byte's code less '0', wrapping, may be for the look to pass.
+constexpr int most_over_zero(look l) noexcept {
+  return l == look::digits ? 9 : 79;
+}
+
+// The hardware prefetcher stops at page boundaries: the blocks after the next one are asked for
+// where the bytes may come from memory.
+constexpr std::ptrdiff_t prefetch_distance = 2048;
+
 // The sum of the quadruples of the `vectors` vectors at p times the weights from vector
-// `first` of `w` on, below 2^57; where Spaces, `least` lowered to the least of their bytes in
-// each place, as unsigned bytes.
-template <bool Spaces>
+// `first` of `w` on, below 2^57; `seen` lowered to the least of their bytes in each place, as
+// unsigned bytes, where L is look::spaces, and raised to the greatest of them less '0', wrapping,
+// where it is look::digits or look::low_values.
+template <look L>
 inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const quad_weights& w,
-                                   std::size_t first, __m256i& least) noexcept {
+                                   std::size_t first, __m256i& seen) noexcept {
   __m256i even = _mm256_setzero_si256();
   __m256i odd = _mm256_setzero_si256();
   for (std::size_t i = 0; i < vectors; ++i) {
     const __m256i v = load(p + vector_bytes * i);
-    if constexpr (Spaces) least = _mm256_min_epu8(least, v);
+    if constexpr (L == look::spaces) seen = _mm256_min_epu8(seen, v);
+    if constexpr (L == look::digits || L == look::low_values)
+      seen = _mm256_max_epu8(seen, _mm256_sub_epi8(v, _mm256_set1_epi8('0')));
     const __m256i q = quadruples(v);
     even = _mm256_add_epi64(even, _mm256_mul_epu32(q, load(w.even + 4 * (first + i))));
     odd = _mm256_add_epi64(
@@ -105,14 +122,24 @@ inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const qua
 }
 
 // Whole blocks first, then the vectors of a short block with the last weights, then the last
-// n % 32 bytes by the portable kernel. Where Spaces, `spaced` set when any byte is whitespace:
-// ' ' and '\t' ... '\r' are codes below 33, and where no byte of the vectors is, none of them is
-// whitespace; where one is, find_space looks at them again, in cache by then.
-template <bool Spaces>
-std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& spaced) noexcept {
+// n % 32 bytes by the portable kernel; false where the look fails, x then being of no meaning.
+// For look::spaces, `spaced` set when any byte is whitespace: ' ' and '\t' ... '\r' are codes
+// below 33, and where no byte of the vectors is, none of them is whitespace; where one is,
+// find_space looks at them again, in cache by then.
+template <look L>
+bool value_of(const char* p, std::size_t n, const reducer& red, std::uint64_t& x,
+              bool& spaced) noexcept {
+  constexpr bool bounded = L == look::digits || L == look::low_values;
+  const auto bounded_tail = [](const char* q, std::size_t k) noexcept {
+    return (L == look::digits ? find_nondigit_avx2(q, k) : find_negative_avx2(q, k)) == k;
+  };
   if (n < vector_bytes) {
-    if constexpr (Spaces) spaced = spaced || find_space_avx2(p, n) != n;
-    return value_of_bytes(p, n, red);
+    if constexpr (L == look::spaces) spaced = spaced || find_space_avx2(p, n) != n;
+    if constexpr (bounded) {
+      if (!bounded_tail(p, n)) return false;
+    }
+    x = value_of_bytes(p, n, red);
+    return true;
   }
   quad_weights& w = last_weights;
   if (w.m != red.modulus()) w.set(red);
@@ -121,14 +148,15 @@ std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& s
   const std::size_t short_vectors = n % block_bytes / vector_bytes;
   // 176 * 1111 is each quadruple's offset: the weighted offsets of a block taken back.
   const std::uint64_t quad_offset = red.reduce(176 * 1111);
-  __m256i least = _mm256_set1_epi8(-1);
-  std::uint64_t x = 0;
+  __m256i seen = L == look::spaces ? _mm256_set1_epi8(-1) : _mm256_setzero_si256();
+  x = 0;
   if (blocks != 0) {
     const std::uint64_t step = w.power(block_bytes, red);
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum);
     for (std::size_t k = 0; k < blocks; ++k) {
-      const std::uint64_t sum =
-          weigh_vectors<Spaces>(p + block_bytes * k, block_vectors, w, 0, least);
+      const char* const q = p + block_bytes * k;
+      prefetch_range(q, prefetch_distance, block_bytes);
+      const std::uint64_t sum = weigh_vectors<L>(q, block_vectors, w, 0, seen);
       x = red.reduce(x * step + sum + offset);
     }
   }
@@ -137,28 +165,53 @@ std::uint64_t value_of(const char* p, std::size_t n, const reducer& red, bool& s
     const std::size_t first = block_vectors - short_vectors;
     const std::uint64_t offset = m - red.multiply(quad_offset, w.sum_from(first, red));
     x = red.reduce(red.multiply(x, w.power(vector_bytes * short_vectors, red)) +
-                   weigh_vectors<Spaces>(p + i, short_vectors, w, first, least) + offset);
+                   weigh_vectors<L>(p + i, short_vectors, w, first, seen) + offset);
     i += vector_bytes * short_vectors;
   }
-  if constexpr (Spaces) {
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(' ')), least);
+  if constexpr (L == look::spaces) {
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(seen, _mm256_set1_epi8(' ')), seen);
     spaced = spaced || (_mm256_testz_si256(low, low) == 0 && find_space_avx2(p, i) != i) ||
              find_space_avx2(p + i, n - i) != n - i;
   }
-  if (i == n) return x;
-  return red.reduce(red.multiply(x, w.power(n - i, red)) + value_of_bytes(p + i, n - i, red));
+  if constexpr (bounded) {
+    const __m256i over = _mm256_subs_epu8(seen, _mm256_set1_epi8(most_over_zero(L)));
+    if (_mm256_testz_si256(over, over) == 0 || !bounded_tail(p + i, n - i)) return false;
+  }
+  if (i == n) return true;
+  x = red.reduce(red.multiply(x, w.power(n - i, red)) + value_of_bytes(p + i, n - i, red));
+  return true;
 }
 
 }  // namespace
 
 std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red) noexcept {
+  std::uint64_t x = 0;
   bool spaced = false;
-  return value_of<false>(p, n, red, spaced);
+  value_of<look::value>(p, n, red, x, spaced);
+  return x;
 }
 
 std::uint64_t spaced_value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red,
                                          bool& spaced) noexcept {
-  return value_of<true>(p, n, red, spaced);
+  std::uint64_t x = 0;
+  value_of<look::spaces>(p, n, red, x, spaced);
+  return x;
+}
+
+std::optional<std::uint64_t> value_of_digits_avx2(const char* p, std::size_t n,
+                                                  const reducer& red) noexcept {
+  std::uint64_t x = 0;
+  bool spaced = false;
+  if (!value_of<look::digits>(p, n, red, x, spaced)) return std::nullopt;
+  return x;
+}
+
+std::optional<std::uint64_t> value_of_low_values_avx2(const char* p, std::size_t n,
+                                                      const reducer& red) noexcept {
+  std::uint64_t x = 0;
+  bool spaced = false;
+  if (!value_of<look::low_values>(p, n, red, x, spaced)) return std::nullopt;
+  return x;
 }
 
 }  // namespace remtools
