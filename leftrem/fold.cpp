@@ -9,6 +9,7 @@
 #include "common/arith/reducer.hpp"
 #include "common/arith/weights.hpp"
 #include "common/bytes/ascii.hpp"
+#include "common/bytes/avx2/values.hpp"
 #include "common/bytes/scan.hpp"
 #include "common/bytes/values.hpp"
 #include "common/bytes/values_in_windows.hpp"
@@ -137,7 +138,8 @@ using fold_blocks = bool (*)(const char*, std::size_t, const chain_step&, std::i
 // A kernel's parts: the parse for the Horner loops above, and the chains of lanes.hpp where it
 // has them (null otherwise), for digits and for bytes of value 0 ... 79, and the search of a
 // negative remainder's zero and the walk of bytes of any value (lanes.hpp; null where the kernel
-// has none).
+// has none). Where it has a value of bytes of its own for digits and for bytes of value
+// 0 ... 79, that takes their place (the Horner loops and chains are then not used).
 struct kernels {
   parse_groups parse;
   fold_blocks blocks;
@@ -145,18 +147,24 @@ struct kernels {
   fold_blocks value_blocks;
   search_words search;
   walk_words walk;
+  // The value of bytes that are all digits, or all of value 0 ... 79, as a number of their own,
+  // and nothing otherwise.
+  remtools::checked_value_kernel value_of_digits;
+  remtools::checked_value_kernel value_of_low_values;
 };
 
 // k's parts; the portable ones for a kernel this build lacks.
 constexpr kernels parts_of(remtools::kernel k) noexcept {
   if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
     if (k == remtools::kernel::avx2) {
-      return {.parse = parse_sixteen_digit_groups_avx2,
-              .blocks = fold_digit_blocks_checked_avx2,
+      return {.parse = parse_sixteen_digit_groups_swar,
+              .blocks = nullptr,
               .parse_values = parse_sixteen_value_groups_swar,
-              .value_blocks = fold_value_blocks_checked_avx2,
+              .value_blocks = nullptr,
               .search = search_low_words_avx2,
-              .walk = walk_words_avx2};
+              .walk = walk_words_avx2,
+              .value_of_digits = remtools::value_of_digits_avx2,
+              .value_of_low_values = remtools::value_of_low_values_avx2};
     }
   }
   if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
@@ -166,7 +174,9 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_neon,
               .search = nullptr,
-              .walk = nullptr};
+              .walk = nullptr,
+              .value_of_digits = nullptr,
+              .value_of_low_values = nullptr};
     }
   }
   return {.parse = parse_sixteen_digit_groups_swar,
@@ -174,7 +184,9 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
           .parse_values = parse_sixteen_value_groups_swar,
           .value_blocks = nullptr,
           .search = nullptr,
-          .walk = nullptr};
+          .walk = nullptr,
+          .value_of_digits = nullptr,
+          .value_of_low_values = nullptr};
 }
 
 // Every kernel's parts, indexed by remtools::kernel, fixed when the program is built.
@@ -579,6 +591,8 @@ struct group_folder {
 
   std::optional<std::uint64_t> fold_at(const char* at, std::size_t groups,
                                        bool check) const noexcept {
+    if (kernel.value_of_digits != nullptr)
+      return kernel.value_of_digits(at, groups * horner_digits, red);
     return fold_by(at, groups, check ? remtools::find_nondigit : nullptr, kernel.blocks,
                    kernel.parse);
   }
@@ -588,6 +602,8 @@ struct group_folder {
   // otherwise that is a precondition.
   std::optional<std::uint64_t> fold_values_at(const char* at, std::size_t groups,
                                               bool check) const noexcept {
+    if (kernel.value_of_low_values != nullptr)
+      return kernel.value_of_low_values(at, groups * horner_digits, red);
     return fold_by(at, groups, check ? remtools::find_negative : nullptr, kernel.value_blocks,
                    kernel.parse_values);
   }

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "common/machine/prefetch.hpp"
-
 namespace leftrem {
 namespace {
 
@@ -21,29 +19,6 @@ inline __m256i eight_digit_values(__m256i x0, __m256i x1) noexcept {
   const __m256i q1 = _mm256_madd_epi16(_mm256_maddubs_epi16(x1, tens), hundreds);
   return _mm256_madd_epi16(_mm256_packus_epi32(q0, q1), _mm256_set1_epi32(0x00012710));
 }
-
-// The eight-byte values of the 64 bytes of value 0 ... 79 whose values are x0 then x1, as
-// int32: per 128-bit lane, the first of x0's lane, the first of x1's, the second of x0's, the
-// second of x1's. Pairs 10 v0 + v1 <= 869 and fours 100 p0 + p1 <= 87769 stay within their
-// signed 16- and 32-bit lanes, and eights 10^4 f0 + f1 <= 79 * 11111111 < 2^30 within the low
-// half of their 64-bit lane. For bytes of value above 79 (x wraps: 80 ... 255) a four is at most
-// 2805 * 101 and an eight below 2^32, still in the low half: values of no meaning.
-inline __m256i eight_value_values(__m256i x0, __m256i x1) noexcept {
-  const __m256i tens = _mm256_set1_epi16(0x010a);
-  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
-  const __m256i ten_thousand = _mm256_set1_epi64x(10000);
-  const __m256i f0 = _mm256_madd_epi16(_mm256_maddubs_epi16(x0, tens), hundreds);
-  const __m256i f1 = _mm256_madd_epi16(_mm256_maddubs_epi16(x1, tens), hundreds);
-  const __m256i e0 =
-      _mm256_add_epi64(_mm256_mul_epu32(f0, ten_thousand), _mm256_srli_epi64(f0, 32));
-  const __m256i e1 =
-      _mm256_add_epi64(_mm256_mul_epu32(f1, ten_thousand), _mm256_srli_epi64(f1, 32));
-  return _mm256_or_si256(e0, _mm256_slli_epi64(e1, 32));
-}
-
-// The hardware prefetcher stops at page boundaries, and the mapped file's pages come from memory
-// one after another.
-constexpr std::ptrdiff_t prefetch_distance = 2048;
 
 // One Horner step of four chains in doubles: a = a * base + g, congruent mod m, exactly.
 //
@@ -76,100 +51,7 @@ inline __m256d step_with_exact_product(__m256d a, __m256d g, __m256d m, __m256d 
   return _mm256_fnmadd_pd(q, m, h);
 }
 
-// Where each 128-bit lane of a parse's result puts the 64 bytes' groups of eight.
-using lane_order = int[2][4];
-// eight_digit_values: groups 0, 1, 4, 5 in the low lane, 2, 3, 6, 7 in the high one.
-constexpr lane_order digit_order = {{0, 1, 4, 5}, {2, 3, 6, 7}};
-// eight_value_values: groups 0, 4, 1, 5 in the low lane, 2, 6, 3, 7 in the high one.
-constexpr lane_order value_order = {{0, 4, 1, 5}, {2, 6, 3, 7}};
-
-// A fold_*_blocks_checked_avx2 of fold.hpp for the groups of eight that parse gives, in the lanes
-// that order names: true when every byte less '0', wrapping, is at most bound, for which parse
-// must keep each group within the bound of step.
-template <__m256i (*parse)(__m256i, __m256i), const lane_order& order, int bound>
-inline bool fold_blocks_checked(const char* p, std::size_t blocks, const chain_step& s,
-                                std::int32_t* chains) noexcept {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  __m256d acc[8];
-  for (__m256d& a : acc)
-    a = _mm256_setzero_pd();
-  __m256i largest = _mm256_setzero_si256();  // of the bytes less '0', wrapping
-  for (std::size_t k = 0; k < blocks; ++k, p += block_digits) {
-    remtools::prefetch_range(p, prefetch_distance, block_digits);
-    for (int i = 0; i < 4; ++i) {
-      const char* at = p + 64 * i;
-      const __m256i x0 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
-      const __m256i x1 =
-          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), zero);
-      largest = _mm256_max_epu8(largest, _mm256_max_epu8(x0, x1));
-      const __m256i e = parse(x0, x1);
-      acc[2 * i] =
-          step(acc[2 * i], _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)), m, base, base_over_m);
-      acc[2 * i + 1] = step(acc[2 * i + 1], _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)), m,
-                            base, base_over_m);
-    }
-  }
-  // The lanes back in the order of their groups; the values are integers in (-2^31, 2^31).
-  for (int v = 0; v < 8; ++v) {
-    alignas(16) std::int32_t lane[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm256_cvtpd_epi32(acc[v]));
-    for (int j = 0; j < 4; ++j)
-      chains[8 * (v / 2) + order[v % 2][j]] = lane[j];
-  }
-  const __m256i over = _mm256_subs_epu8(largest, _mm256_set1_epi8(bound));
-  return _mm256_testz_si256(over, over) != 0;
-}
-
 }  // namespace
-
-void parse_sixteen_digit_groups_avx2(const char* p, std::size_t groups,
-                                     std::uint64_t* out) noexcept {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i tens = _mm256_set1_epi16(0x010a);
-  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
-  const __m256i ten_thousands = _mm256_set1_epi32(0x00012710);
-  const __m256i hundred_millions = _mm256_set1_epi64x(100000000);
-  std::size_t g = 0;
-  for (; g + 4 <= groups; g += 4, p += 64) {
-    const __m256i x0 =
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
-    const __m256i x1 =
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero);
-    const __m256i e = eight_digit_values(x0, x1);
-    // Each 64-bit lane holds (high eight digits, low eight digits) of one group, in the order
-    // groups 0, 2, 1, 3.
-    const __m256i v =
-        _mm256_add_epi64(_mm256_mul_epu32(e, hundred_millions), _mm256_srli_epi64(e, 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g),
-                        _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)));
-  }
-  for (; g < groups; ++g, p += 16) {
-    const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                   _mm256_castsi256_si128(zero));
-    const __m128i q = _mm_madd_epi16(_mm_maddubs_epi16(x, _mm256_castsi256_si128(tens)),
-                                     _mm256_castsi256_si128(hundreds));
-    const __m128i e = _mm_madd_epi16(_mm_packus_epi32(q, q), _mm256_castsi256_si128(ten_thousands));
-    const __m128i v = _mm_add_epi64(_mm_mul_epu32(e, _mm256_castsi256_si128(hundred_millions)),
-                                    _mm_srli_epi64(e, 32));
-    out[g] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-  }
-}
-
-bool fold_digit_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
-                                    std::int32_t* chains) noexcept {
-  // Digits less '0' are 0 ... 9.
-  return fold_blocks_checked<eight_digit_values, digit_order, 9>(p, blocks, s, chains);
-}
-
-bool fold_value_blocks_checked_avx2(const char* p, std::size_t blocks, const chain_step& s,
-                                    std::int32_t* chains) noexcept {
-  // The bytes '0' ... 127 less '0' are 0 ... 79.
-  return fold_blocks_checked<eight_value_values, value_order, 79>(p, blocks, s, chains);
-}
 
 std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
                                   std::size_t words, const chain_step& s, double* a, double* before,
