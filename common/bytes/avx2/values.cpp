@@ -182,6 +182,16 @@ bool value_of(const char* p, std::size_t n, const reducer& red, std::uint64_t& x
   return true;
 }
 
+// value_of for a look of a kind of bytes: nothing where a byte is not of it.
+template <look L>
+std::optional<std::uint64_t> checked_value_of(const char* p, std::size_t n,
+                                              const reducer& red) noexcept {
+  std::uint64_t x = 0;
+  bool spaced = false;
+  if (!value_of<L>(p, n, red, x, spaced)) return std::nullopt;
+  return x;
+}
+
 }  // namespace
 
 std::uint64_t value_of_bytes_avx2(const char* p, std::size_t n, const reducer& red) noexcept {
@@ -200,18 +210,12 @@ std::uint64_t spaced_value_of_bytes_avx2(const char* p, std::size_t n, const red
 
 std::optional<std::uint64_t> value_of_digits_avx2(const char* p, std::size_t n,
                                                   const reducer& red) noexcept {
-  std::uint64_t x = 0;
-  bool spaced = false;
-  if (!value_of<look::digits>(p, n, red, x, spaced)) return std::nullopt;
-  return x;
+  return checked_value_of<look::digits>(p, n, red);
 }
 
 std::optional<std::uint64_t> value_of_low_values_avx2(const char* p, std::size_t n,
                                                       const reducer& red) noexcept {
-  std::uint64_t x = 0;
-  bool spaced = false;
-  if (!value_of<look::low_values>(p, n, red, x, spaced)) return std::nullopt;
-  return x;
+  return checked_value_of<look::low_values>(p, n, red);
 }
 
 }  // namespace remtools
