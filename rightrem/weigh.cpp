@@ -109,19 +109,17 @@ const kernels& kernels_for(remtools::kernel k) noexcept {
   return kernel_table[static_cast<std::size_t>(k)];
 }
 
-// The value of the `blocks` blocks of 512 digits that end at `end`, mod m, as if they ended
-// the number: block k from the end weighs t = 10^(512 k) mod m, and t advances by
-// `block_step` = 10^512 mod m per block. weigh(p) gives the sum of the block at p.
+// The value of the `blocks` blocks of 512 digits at p, mod m, as a number of their own. weigh(q)
+// gives the sum of the block at q, each chunk times its weight, below 64 (10^8 - 1) (2^31 - 1);
+// the blocks go forward, each joining the value so far as its next 512 digits, r 10^512 + sum <
+// 2^62 + 2^63.6 < 2^64, `block_step` being 10^512 mod m.
 template <class Weigh>
-std::uint64_t weigh_digit_blocks(const char* end, std::size_t blocks, const reducer& red,
+std::uint64_t weigh_digit_blocks(const char* p, std::size_t blocks, const reducer& red,
                                  std::uint64_t block_step, Weigh weigh) noexcept {
   std::uint64_t r = 0;
-  std::uint64_t t = red.reduce(1);
-  for (std::size_t i = 0; i < blocks; ++i) {
-    end -= block_digits;
-    remtools::prefetch_range(end, -prefetch_distance, block_digits);
-    r = red.reduce(red.reduce(weigh(end)) * t + r);
-    t = red.multiply(t, block_step);
+  for (std::size_t i = 0; i < blocks; ++i, p += block_digits) {
+    remtools::prefetch_range(p, prefetch_distance, block_digits);
+    r = red.reduce(r * block_step + weigh(p));
   }
   return r;
 }
@@ -256,20 +254,18 @@ class byte_walker {
 };
 
 // What weighing whole blocks of 512 digits takes, set up once per run. Within a block the
-// chunk at distance j from the block's end weighs 10^(8 j) mod m; the block's sum, reduced, then
-// weighs t = 10^(512 k) mod m for the k-th block from the end.
+// chunk at distance j from the block's end weighs 10^(8 j) mod m; the blocks' sums then join
+// in order, each block 10^512 times the value of those before it (weigh_digit_blocks).
 struct block_weigher {
   block_weigher(std::int32_t b, remtools::kernel k) noexcept
       : red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
         block_step(remtools::fill_weights(weights, chunks_per_block, chunk_digits, red)),
-        walk(b, red) {
-    remtools::fill_weights(window_weights, blocks_per_window, block_digits, red);
-  }
+        walk(b, red) {}
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
-    return weigh_digit_blocks(run + to * block_digits, to - from, red, block_step,
+    return weigh_digit_blocks(run + from * block_digits, to - from, red, block_step,
                               [this](const char* p) noexcept { return kernel.weigh(p, weights); });
   }
 
@@ -278,34 +274,33 @@ struct block_weigher {
     return (*this)(at, 0, blocks);
   }
 
-  // The same for at most blocks_per_window blocks, or nothing when any of their bytes is not a
-  // digit. Each block's weight comes from a table, so the blocks go forward through memory.
+  // The same for the blocks [from, to), or nothing when any of their bytes is not a digit. The
+  // blocks go forward through memory, each joining the value so far as the next digits of a
+  // number: r 10^512 + sum < 2^62 + 2^63.6 < 2^64, a block of digits' sum being below
+  // 64 (10^8 - 1) (2^31 - 1).
   std::optional<std::uint64_t> checked(const char* run, std::size_t from,
                                        std::size_t to) const noexcept {
     const char* p = run + from * block_digits;
-    const std::size_t n = to - from;
-    const std::uint64_t* t = window_weights + blocks_per_window - n;  // t[n - 1] is 1
     bool others = false;
     std::uint64_t r = 0;
-    for (std::size_t i = 0; i < n; ++i, p += block_digits) {
+    for (std::size_t i = from; i < to; ++i, p += block_digits) {
       remtools::prefetch_range(p, prefetch_distance, block_digits);
-      r = red.reduce(red.reduce(kernel.weigh_checked(p, weights, others)) * t[i] + r);
+      r = red.reduce(r * block_step + kernel.weigh_checked(p, weights, others));
     }
     if (others) return std::nullopt;
     return r;
   }
 
-  // The same for at most blocks_per_window blocks of bytes of value 0 ... 79 (codes '0' ...
-  // 127), or nothing when any byte is outside '0' ... 127.
+  // The same for n blocks of bytes of value 0 ... 79 (codes '0' ... 127), or nothing when any
+  // byte is outside '0' ... 127.
   std::optional<std::uint64_t> values_checked(const char* p, std::size_t n) const noexcept {
-    const std::uint64_t* t = window_weights + blocks_per_window - n;
     bool others = false;
     std::uint64_t r = 0;
     for (std::size_t i = 0; i < n; ++i, p += block_digits) {
       remtools::prefetch_range(p, prefetch_distance, block_digits);
       const wide_sum s = kernel.weigh_values(p, weights, others);
       const std::uint64_t sum = red.reduce(red.multiply(red.reduce(s.high), two_to_32) + s.low);
-      r = red.reduce(sum * t[i] + r);
+      r = red.reduce(r * block_step + sum);
     }
     if (others) return std::nullopt;
     return r;
@@ -316,14 +311,10 @@ struct block_weigher {
     return *values_checked(p, n);
   }
 
-  static constexpr std::size_t blocks_per_window = remtools::units_per_window(block_digits);
-
   reducer red;
   kernels kernel;
   std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
   std::uint64_t block_step;
-  // window_weights[i] = 10^(512 (blocks_per_window - 1 - i)) mod m
-  std::uint64_t window_weights[blocks_per_window];
   std::uint64_t two_to_32 = red.reduce(std::uint64_t{1} << 32);
   byte_walker walk;
 };
