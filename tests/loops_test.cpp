@@ -643,8 +643,10 @@ TEST(Kernels, AtTheBoundOfEachFold) {
       {"rightrem's word sums, the low half at 2^64 - 1",
        [](std::uint32_t m) { return m % 2 != 0; },  // 2^64 mod m is not 0
        word_sum_at_its_low_top},
-      // The block sums of 512 digits: 64 * (10^8 - 1) * (weights below m) < 2^64.
-      {"rightrem's digit block sums, all nines on the largest weights",
+      // The block sums of 512 digits, eight at a time (rightrem's blocks, leftrem's value
+      // kernel): 64 * (10^8 - 1) * (weights below m) < 2^63.6, and with the value of the blocks
+      // before times 10^512 below 2^64.
+      {"digit block sums, all nines on the largest weights",
        [](std::uint32_t m) { return digit_weight_sum(m) >= 39ull * m; },
        [](std::uint32_t) { return std::string(1024, '9'); }},
       // The block sums of 512 bytes of value 0 ... 79: each product below 2^61, eight of them
@@ -1643,8 +1645,9 @@ TEST(Split, ValueOfBytesOfEveryCode) {
 
 // The checked values of the AVX2 kernel against the per-byte loop: bytes of the kind only, at
 // every length to 300, at lengths that end in every tail of a 512-byte block and at every
-// alignment of a vector, with the least and the greatest code of the kind; and one byte just
-// outside the kind at every place of 1100, in the blocks, a short one and the tail.
+// alignment of a vector, with the least and the greatest code of the kind, the greatest also
+// over whole blocks; and one byte just outside the kind at every place of 1100, in the blocks,
+// a short one and the tail.
 TEST(Split, ValueOfDigitsAndOfLowValues) {
   if constexpr (remtools::kernel_built(kernel::avx2)) {
     if (!remtools::cpu_supports_avx2()) {
@@ -1689,6 +1692,10 @@ TEST(Split, ValueOfDigitsAndOfLowValues) {
         }
         for (std::size_t n = 2048; n < 2048 + 512; ++n)
           check(s, 7, n, red);
+        // Whole blocks of the greatest code, whose sums come nearest their bound.
+        for (const std::size_t n :
+             {std::size_t{512}, std::size_t{1024}, std::size_t{1567}, std::size_t{3000}})
+          check(std::string(n, static_cast<char>(k.most)), 0, n, red);
         for (std::size_t from = 0; from < 32; ++from)
           check(s, from, 3000 - from, red);
       }

@@ -30,6 +30,11 @@ constexpr std::size_t block_quads = block_bytes / 4;
 struct quad_weights {
   alignas(32) std::uint64_t even[block_quads / 2];
   alignas(32) std::uint64_t odd[block_quads / 2];
+  // The same for a block of digits weighed eight at a time (weigh_digit_block): even8[4 i + l]
+  // is the weight of the eight digits in the low half of 64-bit lane l for the bytes
+  // 64 i ... 64 i + 63, odd8[4 i + l] that in its high half.
+  alignas(32) std::uint64_t even8[block_quads / 4];
+  alignas(32) std::uint64_t odd8[block_quads / 4];
   std::uint64_t w[block_quads];
   std::uint64_t sum;  // of all the weights, mod m
   std::uint32_t m;
@@ -46,6 +51,16 @@ struct quad_weights {
     for (std::size_t j = 0; j < block_quads; j += 2) {
       even[j / 2] = w[j];
       odd[j / 2] = w[j + 1];
+    }
+    // The eight digits of quadruples 2 k and 2 k + 1 weigh as the second; lane l of a pair of
+    // vectors holds its eight-digit values k = lane_first[l] and k + 1 (weigh_digit_block).
+    constexpr std::size_t lane_first[4] = {0, 4, 2, 6};
+    for (std::size_t i = 0; i < block_quads / 16; ++i) {
+      for (std::size_t l = 0; l < 4; ++l) {
+        const std::size_t k = 8 * i + lane_first[l];
+        even8[4 * i + l] = w[2 * k + 1];
+        odd8[4 * i + l] = w[2 * k + 3];
+      }
     }
     sum = sum_from(0, red);
     m = red.modulus();
@@ -121,6 +136,35 @@ inline std::uint64_t weigh_vectors(const char* p, std::size_t vectors, const qua
          static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
 }
 
+// The sum of the block of 512 digits at p, each as its value, times the weights, below
+// 64 (10^8 - 1) (2^31 - 1) < 2^63.6; `seen` raised as weigh_vectors raises it for look::digits.
+// Per pair of vectors the quadruples (at most 9999) pack to 16-bit lanes, then join 10^4:1 into
+// eight-digit values: per 128-bit lane, those of the first vector's lane, then the second's, so
+// that 64-bit lane l holds eight-digit values 0 1, 4 5, 2 3, 6 7 of the 64 bytes. Bytes other
+// than digits give values of no meaning, and the sum may then wrap: the look refuses them.
+inline std::uint64_t weigh_digit_block(const char* p, const quad_weights& w,
+                                       __m256i& seen) noexcept {
+  const __m256i zero = _mm256_set1_epi8('0');
+  __m256i even = _mm256_setzero_si256();
+  __m256i odd = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < block_bytes / 64; ++i) {
+    const __m256i x0 = _mm256_sub_epi8(load(p + 64 * i), zero);
+    const __m256i x1 = _mm256_sub_epi8(load(p + 64 * i + 32), zero);
+    seen = _mm256_max_epu8(seen, _mm256_max_epu8(x0, x1));
+    const __m256i tens = _mm256_set1_epi16(0x010A);
+    const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+    const __m256i q0 = _mm256_madd_epi16(_mm256_maddubs_epi16(x0, tens), hundreds);
+    const __m256i q1 = _mm256_madd_epi16(_mm256_maddubs_epi16(x1, tens), hundreds);
+    const __m256i e = _mm256_madd_epi16(_mm256_packus_epi32(q0, q1), _mm256_set1_epi32(0x00012710));
+    even = _mm256_add_epi64(even, _mm256_mul_epu32(e, load(w.even8 + 4 * i)));
+    odd = _mm256_add_epi64(odd, _mm256_mul_epu32(_mm256_srli_epi64(e, 32), load(w.odd8 + 4 * i)));
+  }
+  const __m256i s = _mm256_add_epi64(even, odd);
+  const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(h)) +
+         static_cast<std::uint64_t>(_mm_extract_epi64(h, 1));
+}
+
 // Whole blocks first, then the vectors of a short block with the last weights, then the last
 // n % 32 bytes by the portable kernel; false where the look fails, x then being of no meaning.
 // For look::spaces, `spaced` set when any byte is whitespace: ' ' and '\t' ... '\r' are codes
@@ -156,8 +200,13 @@ bool value_of(const char* p, std::size_t n, const reducer& red, std::uint64_t& x
     for (std::size_t k = 0; k < blocks; ++k) {
       const char* const q = p + block_bytes * k;
       prefetch_range(q, prefetch_distance, block_bytes);
-      const std::uint64_t sum = weigh_vectors<L>(q, block_vectors, w, 0, seen);
-      x = red.reduce(x * step + sum + offset);
+      if constexpr (L == look::digits) {
+        // Digits less '0' have no offset: x 10^512 + sum < 2^62 + 2^63.6 < 2^64.
+        x = red.reduce(x * step + weigh_digit_block(q, w, seen));
+      } else {
+        const std::uint64_t sum = weigh_vectors<L>(q, block_vectors, w, 0, seen);
+        x = red.reduce(x * step + sum + offset);
+      }
     }
   }
   std::size_t i = blocks * block_bytes;
