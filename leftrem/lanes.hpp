@@ -24,7 +24,8 @@ struct chain_step {
 
 // The search for where a negative remainder's fold reaches 0 (fold.cpp) by 32 chains of words
 // of eight digits, chain j over the words at p + j * stride, each step of a chain
-// a = a * (10^8 mod m) + word exactly as a chain of the blocks steps, `s.base` being 10^8 mod m.
+// a = a * (10^8 mod m) + word exactly as a chain of the blocks steps, `s.base` being 10^8 mod m,
+// which for m >= least_searched_modulus is 10^8 itself.
 // A step that ends with q = a mod m below 10^7 is one where the fold may have reached 0; for
 // m >= 2^28 that is 0 <= a < 10^7: |a * base - k m| <= m / 2 + 2^10 for the k taken, and a word
 // adds below 10^8, so that a lies in (10^7 - m, m).

@@ -20,29 +20,26 @@ inline __m256i eight_digit_values(__m256i x0, __m256i x1) noexcept {
   return _mm256_madd_epi16(_mm256_packus_epi32(q0, q1), _mm256_set1_epi32(0x00012710));
 }
 
-// One Horner step of four chains in doubles: a = a * base + g, congruent mod m, exactly.
+// One Horner step of four chains in doubles: a = a * base + g, congruent mod m, exactly, where
+// base = 10^8 mod m is 10^8 itself (m > 10^8).
 //
-// Invariant: a is an integer with |a| < 2^31. With base < m <= 2^31, the product P = a * base
-// has |P| < 2^62; h = P rounded is within 2^9 of it, and l = fma(a, base, -h) = P - h exactly.
-// base_over_m is within 2^-54 of base / m < 1, so t = a * base_over_m, rounded, is within
-// 2^-21 of P / m, and q = t rounded to an integer is within 1/2 + 2^-21 of P / m. Then
-// h - q m is an integer below 2^31 in magnitude, so the fused multiply-add gives it exactly,
-// and r = (h - q m) + l = P - q m is exact with |r| <= m / 2 + m 2^-21 <= 2^30 + 2^10. A group
-// of digits adds below 10^8, and one of bytes of value 0 ... 79 at most 79 * 11111111 <
-// 2^31 - 2^30 - 2^10, so the new a keeps |a| < 2^31. (For other bytes g is some int32: the
-// result is dropped.)
-// Every addition is of integers below 2^53, so exact; the file is built without contraction.
-inline __m256d step(__m256d a, __m256d g, __m256d m, __m256d base, __m256d base_over_m) noexcept {
-  const __m256d h = _mm256_mul_pd(a, base);
-  const __m256d l = _mm256_fmsub_pd(a, base, h);
+// Invariant: a is an integer with |a| < 2^31. The product P = a * 10^8 = (a * 5^8) * 2^8 is
+// exact in a double, |a * 5^8| being below 2^50. base_over_m is within 2^-54 of base / m < 1,
+// so t = a * base_over_m, rounded, is within 2^-21 of P / m, and q = t rounded to an integer is
+// within 1/2 + 2^-21 of P / m. Then P - q m is an integer below 2^31 in magnitude, which the
+// fused multiply-add gives exactly: |P - q m| <= m / 2 + m 2^-21 <= 2^30 + 2^10. A group of
+// digits adds below 10^8, so the new a keeps |a| < 2^31, and the addition is of integers below
+// 2^53, so exact; the file is built without contraction.
+inline __m256d step_by_ten_to_eight(__m256d a, __m256d g, __m256d m, __m256d base,
+                                    __m256d base_over_m) noexcept {
   const __m256d q =
       _mm256_round_pd(_mm256_mul_pd(a, base_over_m), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  return _mm256_add_pd(_mm256_fnmadd_pd(q, m, h), _mm256_add_pd(l, g));
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, m, _mm256_mul_pd(a, base)), g);
 }
 
-// step() where a * base + g is below 2^53 in magnitude, an integer that the fused multiply-add
-// gives exactly; q m then comes off it exactly too, as in step(). The same q and the same result
-// in four operations instead of seven.
+// The same step where a * base + g is below 2^53 in magnitude, an integer that the fused
+// multiply-add gives exactly, for any base below m: q m then comes off it exactly too, as
+// above. Four operations.
 inline __m256d step_with_exact_product(__m256d a, __m256d g, __m256d m, __m256d base,
                                        __m256d base_over_m) noexcept {
   const __m256d h = _mm256_fmadd_pd(a, base, g);
@@ -96,7 +93,7 @@ std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t
       __m256d any = none;
       for (int v = 0; v < vectors; ++v) {
         prev[v] = acc[v];
-        acc[v] = step(acc[v], g[t][v], m, base, base_over_m);
+        acc[v] = step_by_ten_to_eight(acc[v], g[t][v], m, base, base_over_m);
         any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
                                               _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
       }

@@ -26,9 +26,16 @@ void parse_sixteen_digit_groups_neon(const char* p, std::size_t groups,
 
 namespace {
 
-// One Horner step of two chains in doubles, a = a * base + g, exact as the AVX2 kernel's step
-// (see there): |a| < 2^31 before and after for every g of eight bytes of value 0 ... 79 (at most
-// 79 * 11111111), every operation exact or its rounding taken back.
+// One Horner step of two chains in doubles: a = a * base + g, congruent mod m, exactly.
+//
+// Invariant: a is an integer with |a| < 2^31. With base < m <= 2^31, the product P = a * base
+// has |P| < 2^62; h = P rounded is within 2^9 of it, and e = h - a * base = h - P exactly (a
+// fused multiply-subtract). base_over_m is within 2^-54 of base / m < 1, so t = a * base_over_m,
+// rounded, is within 2^-21 of P / m, and q = t rounded to an integer is within 1/2 + 2^-21 of
+// P / m. Then h - q m is an integer below 2^31 in magnitude, which the fused multiply-subtract
+// gives exactly, and (h - q m) - (e - g) = P - q m + g is exact, |P - q m| <= m / 2 + m 2^-21 <=
+// 2^30 + 2^10. A group of eight bytes of value 0 ... 79 adds at most 79 * 11111111 <
+// 2^31 - 2^30 - 2^10, so the new a keeps |a| < 2^31. Every addition is of integers below 2^53.
 inline float64x2_t step(float64x2_t a, float64x2_t g, const chain_step& s) noexcept {
   const float64x2_t h = vmulq_n_f64(a, s.base);
   const float64x2_t e = vfmsq_n_f64(h, a, s.base);  // h - a * base exactly: the rounding error
