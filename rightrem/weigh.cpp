@@ -77,27 +77,37 @@ wide_sum weigh_value_block_checked_swar(const char* p, const std::uint64_t* weig
   return s;
 }
 
+using arrange_digit_weights = void (*)(const std::uint64_t*, std::uint64_t*) noexcept;
+
+// The digits' block sums of the portable and NEON kernels take the weights in order.
+void keep_order(const std::uint64_t* weights, std::uint64_t* arranged) noexcept {
+  std::copy_n(weights, chunks_per_block, arranged);
+}
+
 // A kernel's block sums, for bytes known to be digits, for bytes that may not be, and for bytes
-// of value 0 ... 79.
+// of value 0 ... 79; the first two take the weights as `arrange` leaves them, the third in order.
 struct kernels {
   weigh_block weigh;
   weigh_block_checked weigh_checked;
   weigh_value_block weigh_values;
+  arrange_digit_weights arrange;
 };
 
 // k's block sums; the portable ones for a kernel this build lacks.
 constexpr kernels sums_of(remtools::kernel k) noexcept {
   if constexpr (remtools::kernel_built(remtools::kernel::avx2)) {
     if (k == remtools::kernel::avx2) {
-      return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2};
+      return {weigh_block_avx2, weigh_block_checked_avx2, weigh_value_block_checked_avx2,
+              arrange_digit_weights_avx2};
     }
   }
   if constexpr (remtools::kernel_built(remtools::kernel::neon)) {
     if (k == remtools::kernel::neon) {
-      return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon};
+      return {weigh_block_neon, weigh_block_checked_neon, weigh_value_block_checked_neon,
+              keep_order};
     }
   }
-  return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar};
+  return {weigh_block_swar, weigh_block_checked_swar, weigh_value_block_checked_swar, keep_order};
 }
 
 // Every kernel's block sums, indexed by remtools::kernel, fixed when the program is built.
@@ -261,12 +271,15 @@ struct block_weigher {
       : red(remtools::magnitude(b)),
         kernel(kernels_for(k)),
         block_step(remtools::fill_weights(weights, chunks_per_block, chunk_digits, red)),
-        walk(b, red) {}
+        walk(b, red) {
+    kernel.arrange(weights, digit_weights);
+  }
 
   // The value of blocks [from, to) of the run that starts at `run`, as if they ended the number.
   std::uint64_t operator()(const char* run, std::size_t from, std::size_t to) const noexcept {
-    return weigh_digit_blocks(run + from * block_digits, to - from, red, block_step,
-                              [this](const char* p) noexcept { return kernel.weigh(p, weights); });
+    return weigh_digit_blocks(
+        run + from * block_digits, to - from, red, block_step,
+        [this](const char* p) noexcept { return kernel.weigh(p, digit_weights); });
   }
 
   // The value of the `blocks` blocks of digits at `at`, as if they ended the number.
@@ -285,7 +298,7 @@ struct block_weigher {
     std::uint64_t r = 0;
     for (std::size_t i = from; i < to; ++i, p += block_digits) {
       remtools::prefetch_range(p, prefetch_distance, block_digits);
-      r = red.reduce(r * block_step + kernel.weigh_checked(p, weights, others));
+      r = red.reduce(r * block_step + kernel.weigh_checked(p, digit_weights, others));
     }
     if (others) return std::nullopt;
     return r;
@@ -313,7 +326,8 @@ struct block_weigher {
 
   reducer red;
   kernels kernel;
-  std::uint64_t weights[chunks_per_block];  // declared before block_step, which fills them
+  std::uint64_t weights[chunks_per_block];        // declared before block_step, which fills them
+  std::uint64_t digit_weights[chunks_per_block];  // the same as kernel.arrange leaves them
   std::uint64_t block_step;
   std::uint64_t two_to_32 = red.reduce(std::uint64_t{1} << 32);
   byte_walker walk;
