@@ -27,8 +27,11 @@ constexpr std::size_t chunks_per_block = 64;  // 64 * 10^8 * 2^31 < 2^64
 constexpr std::size_t block_digits = chunk_digits * chunks_per_block;
 
 // The hardware prefetcher follows reading backwards poorly and stops at page boundaries; this
-// far ahead, either way, the data arrives in time.
-constexpr std::ptrdiff_t prefetch_distance = 4096;
+// far ahead, either way, the data arrives in time: the packed words, read backwards, 4 KiB, and
+// the blocks of bytes, read forwards, 2 KiB (measured: 4 KiB ahead took 1.05 times as long from
+// memory on one CPU once the eight-digit kernel came, 2 KiB the time of the kernel before it).
+constexpr std::ptrdiff_t word_prefetch_distance = 4096;
+constexpr std::ptrdiff_t block_prefetch_distance = 2048;
 
 using weigh_block = std::uint64_t (*)(const char*, const std::uint64_t*) noexcept;
 
@@ -128,7 +131,7 @@ std::uint64_t weigh_digit_blocks(const char* p, std::size_t blocks, const reduce
                                  std::uint64_t block_step, Weigh weigh) noexcept {
   std::uint64_t r = 0;
   for (std::size_t i = 0; i < blocks; ++i, p += block_digits) {
-    remtools::prefetch_range(p, prefetch_distance, block_digits);
+    remtools::prefetch_range(p, block_prefetch_distance, block_digits);
     r = red.reduce(r * block_step + weigh(p));
   }
   return r;
@@ -164,7 +167,7 @@ std::uint64_t weigh_words(const std::uint64_t* w, std::size_t n, const reducer& 
   // counted loop of one trip, and the short block then reads before `weights`.
   std::size_t rest = n;
   while (rest >= words_per_word_block) {
-    remtools::prefetch_range(reinterpret_cast<const char*>(w + rest), -prefetch_distance, 512);
+    remtools::prefetch_range(reinterpret_cast<const char*>(w + rest), -word_prefetch_distance, 512);
     rest -= words_per_word_block;
     const std::uint64_t sum =
         weigh_word_block(w + rest, weights.data(), words_per_word_block, red, two_to_64);
@@ -297,7 +300,7 @@ struct block_weigher {
     bool others = false;
     std::uint64_t r = 0;
     for (std::size_t i = from; i < to; ++i, p += block_digits) {
-      remtools::prefetch_range(p, prefetch_distance, block_digits);
+      remtools::prefetch_range(p, block_prefetch_distance, block_digits);
       r = red.reduce(r * block_step + kernel.weigh_checked(p, digit_weights, others));
     }
     if (others) return std::nullopt;
@@ -310,7 +313,7 @@ struct block_weigher {
     bool others = false;
     std::uint64_t r = 0;
     for (std::size_t i = 0; i < n; ++i, p += block_digits) {
-      remtools::prefetch_range(p, prefetch_distance, block_digits);
+      remtools::prefetch_range(p, block_prefetch_distance, block_digits);
       const wide_sum s = kernel.weigh_values(p, weights, others);
       const std::uint64_t sum = red.reduce(red.multiply(red.reduce(s.high), two_to_32) + s.low);
       r = red.reduce(r * block_step + sum);
