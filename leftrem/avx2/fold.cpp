@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace leftrem {
@@ -46,6 +48,20 @@ inline __m256d step_with_exact_product(__m256d a, __m256d g, __m256d m, __m256d 
   const __m256d q =
       _mm256_round_pd(_mm256_mul_pd(a, base_over_m), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   return _mm256_fnmadd_pd(q, m, h);
+}
+
+// The bits of the chains whose value after either half of a word, or before it where
+// `first_word`, lies in [low, high]: walk_words' look, exactly, where the look at the values'
+// size found that one may.
+std::uint32_t exact_look(const double* before, const double* halves, const double* after,
+                         bool first_word, double low, double high) noexcept {
+  std::uint32_t in = 0;
+  const auto within = [&](double x) noexcept { return x >= low && x <= high; };
+  for (std::size_t c = 0; c < search_lanes; ++c) {
+    if (within(halves[c]) || within(after[c]) || (first_word && within(before[c])))
+      in |= std::uint32_t{1} << c;
+  }
+  return in;
 }
 
 }  // namespace
@@ -141,13 +157,11 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
   const __m256d m = _mm256_set1_pd(s.m);
   const __m256d base = _mm256_set1_pd(s.base);
   const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  // x lies in [low, high] where |x - middle| <= radius, all of them integers below 2^32.
-  const __m256d middle = _mm256_set1_pd((low + high) / 2);
-  const __m256d radius = _mm256_set1_pd((high - low) / 2);
+  // x lies in [low, high] only where |x| <= reach: the look at |x| first, one operation fewer
+  // than the exact look, which then takes only the words where it held.
+  const __m256d reach = _mm256_set1_pd(std::max(-low, high));
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  const auto off = [&](__m256d x) noexcept {
-    return _mm256_and_pd(_mm256_sub_pd(x, middle), magnitude);
-  };
+  const auto size = [&](__m256d x) noexcept { return _mm256_and_pd(x, magnitude); };
   // The four-byte values of x's bytes less their offsets, in 32-bit lanes.
   const auto fours = [&](__m256i x) noexcept {
     return _mm256_sub_epi32(
@@ -168,26 +182,25 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
   // Word w's two steps, halves[0] and halves[1] its halves' values: true where it stops.
   const auto word = [&](const __m256d* first, const __m256d* second, std::size_t w) noexcept {
     __m256d prev[vectors];
-    __m256d closest[vectors];
+    __m256d least = _mm256_set1_pd(INFINITY);
     for (int v = 0; v < vectors; ++v) {
       prev[v] = acc[v];
       const __m256d half = step_with_exact_product(acc[v], first[v], m, base, base_over_m);
       acc[v] = step_with_exact_product(half, second[v], m, base, base_over_m);
-      closest[v] = _mm256_min_pd(off(half), off(acc[v]));
-      if (w == 0) closest[v] = _mm256_min_pd(closest[v], off(prev[v]));
+      least = _mm256_min_pd(least, _mm256_min_pd(size(half), size(acc[v])));
+      if (w == 0) least = _mm256_min_pd(least, size(prev[v]));
     }
-    __m256d least = closest[0];
-    for (int v = 1; v < vectors; ++v)
-      least = _mm256_min_pd(least, closest[v]);
-    const __m256d any = _mm256_cmp_pd(least, radius, _CMP_LE_OQ);
+    const __m256d any = _mm256_cmp_pd(least, reach, _CMP_LE_OQ);
     if (_mm256_testz_pd(any, any) != 0) return false;
+    double halves[search_lanes];
     for (int v = 0; v < vectors; ++v) {
       _mm256_storeu_pd(before + 4 * v, prev[v]);
       _mm256_storeu_pd(a + 4 * v, acc[v]);
-      const __m256d in = _mm256_cmp_pd(closest[v], radius, _CMP_LE_OQ);
-      near |= static_cast<std::uint32_t>(_mm256_movemask_pd(in)) << (4 * v);
+      _mm256_storeu_pd(halves + 4 * v,
+                       step_with_exact_product(prev[v], first[v], m, base, base_over_m));
     }
-    return true;
+    near = exact_look(before, halves, a, w == 0, low, high);
+    return near != 0;
   };
   std::size_t i = from;
   for (; i + 4 <= words; i += 4) {
