@@ -1536,6 +1536,44 @@ TEST(Split, HelpersStartOnCpusOfTheirOwn) {
   EXPECT_TRUE(free) << "a helper is left tied to some CPUs";
   EXPECT_TRUE(apart) << "the helpers started on one CPU in every try";
 }
+
+// A new thread is queued on its creator's CPU, and a thread started by one tied to a CPU is tied
+// there with it: it could first run there only once its creator yields. Moved by its creator,
+// it runs elsewhere while the creator still holds its CPU.
+TEST(Split, NewThreadsMovedByTheirCreatorRunAtOnce) {
+  if (remtools::usable_cpus() < 2) GTEST_SKIP() << "one CPU only";
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  bool tied = false;
+  bool elsewhere = false;
+  std::thread([&] {
+    int here = -1;
+    for (std::size_t c = 0; c < CPU_SETSIZE && !tied; ++c) {
+      if (!CPU_ISSET(c, &mask)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(c, &one);
+      tied = ::sched_setaffinity(0, sizeof one, &one) == 0;
+      here = static_cast<int>(c);
+    }
+    if (!tied) return;
+    const unsigned rank = remtools::cpu_rank();
+    // A busy machine may keep the other CPU from it for a while: a few tries.
+    for (int attempt = 0; attempt < 5 && !elsewhere; ++attempt) {
+      std::atomic<int> ran_on{-1};
+      std::thread t([&] { ran_on.store(::sched_getcpu()); });
+      remtools::start_on_cpu(t, rank, 1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (ran_on.load() < 0 && std::chrono::steady_clock::now() < deadline) {
+      }
+      t.join();
+      elsewhere = ran_on.load() != here;
+    }
+  }).join();
+  ASSERT_TRUE(tied) << "no thread could be tied to one CPU";
+  EXPECT_TRUE(elsewhere) << "the new thread ran on its creator's CPU in every try";
+}
 #endif
 
 // The parts of a split: parts_per_worker for each worker, each at least the least part, and never

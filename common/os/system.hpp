@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <thread>
 
 namespace remtools {
 
@@ -24,13 +25,16 @@ unsigned usable_cpus() noexcept;
 // Spreads the threads of a split over those CPUs. Some schedulers start a new thread on its
 // creator's CPU and leave it there for the tens of milliseconds that a split takes, other CPUs
 // idle. cpu_rank() tells where the calling thread runs, as the rank of its CPU in the
-// process's affinity mask; start_on_cpu(from, k), called on a new thread, moves it to the CPU k
+// process's affinity mask; start_on_cpu(from, k), called on a thread, moves it to the CPU k
 // ranks after `from`, wrapping around, and leaves it free to move on from there, as the
 // process's mask allows (a thread tied to one CPU would wait while another program holds it).
-// Advice only: nothing observable depends on it. Where the system has no such mask, cpu_rank()
-// is 0 and start_on_cpu does nothing.
+// start_on_cpu(t, from, k) does the same for the thread t, called by the thread that started
+// it: a new thread queued on its creator's CPU runs only once the scheduler moves it, which
+// took up to 6 ms, or the creator waits. Advice only: nothing observable depends on it. Where
+// the system has no such mask, cpu_rank() is 0 and start_on_cpu does nothing.
 unsigned cpu_rank() noexcept;
 void start_on_cpu(unsigned from, unsigned k) noexcept;
+void start_on_cpu(std::thread& t, unsigned from, unsigned k) noexcept;
 
 native_handle standard_input() noexcept;
 native_handle standard_output() noexcept;

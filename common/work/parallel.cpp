@@ -47,13 +47,14 @@ void drain(shared_run& run) noexcept {
 // a thread that ends never gives back).
 class helper {
  public:
-  // False when the thread cannot be started.
-  bool start() noexcept {
+  // False when the thread cannot be started; else it starts on the CPU k ranks after `from`.
+  bool start(unsigned from, unsigned k) noexcept {
     try {
       thread_ = std::thread([this] { serve(); });
     } catch (const std::system_error&) {
       return false;
     }
+    start_on_cpu(thread_, from, k);
     return true;
   }
 
@@ -103,8 +104,9 @@ class helper_pool {
     return *pool;
   }
 
-  // An idle helper, or a new one; null when none can be had.
-  helper* take() noexcept {
+  // An idle helper, or a new one started on the CPU k ranks after `from`; null when none can be
+  // had.
+  helper* take(unsigned from, unsigned k) noexcept {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (!idle_.empty()) {
@@ -114,7 +116,7 @@ class helper_pool {
       }
     }
     auto* h = new (std::nothrow) helper;
-    if (h != nullptr && !h->start()) {
+    if (h != nullptr && !h->start(from, k)) {
       delete h;
       return nullptr;
     }
@@ -163,9 +165,10 @@ void run_parallel(std::size_t n, void (*task)(void*, std::size_t) noexcept, void
   std::size_t enlisted = 0;
   const unsigned here = wanted != 0 ? cpu_rank() : 0;
   for (; enlisted < std::min(wanted, most_helpers); ++enlisted) {
-    helper* h = helper_pool::get().take();
+    const auto k = static_cast<unsigned>(enlisted + 1);
+    helper* h = helper_pool::get().take(here, k);
     if (h == nullptr) break;
-    h->give(run, here, static_cast<unsigned>(enlisted + 1));
+    h->give(run, here, k);
     helpers[enlisted] = h;
   }
   drain(run);

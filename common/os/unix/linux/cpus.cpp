@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -27,7 +28,13 @@ unsigned cpu_rank() noexcept {
   return rank;
 }
 
-void start_on_cpu(unsigned from, unsigned k) noexcept {
+namespace {
+
+// Gives the thread that `set_mask(mask)` sets the mask of the CPU k ranks after `from` in the
+// process's mask, then the process's mask back: the first moves it there, the second leaves it
+// free to move on.
+template <class SetMask>
+void move_to_cpu(unsigned from, unsigned k, const SetMask& set_mask) noexcept {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(::getpid(), sizeof set, &set) != 0) return;
@@ -39,11 +46,26 @@ void start_on_cpu(unsigned from, unsigned k) noexcept {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(c, &one);
-    // Advice: nothing depends on the outcome. Setting the calling thread's mask moves it before
-    // the call returns; the process's mask given back leaves it free to move on from there.
-    if (::sched_setaffinity(0, sizeof one, &one) == 0) ::sched_setaffinity(0, sizeof set, &set);
+    // Advice: nothing depends on the outcome. A thread's mask set moves it before the call
+    // returns.
+    if (set_mask(one)) set_mask(set);
     return;
   }
+}
+
+}  // namespace
+
+void start_on_cpu(unsigned from, unsigned k) noexcept {
+  move_to_cpu(from, k, [](const cpu_set_t& s) noexcept {
+    return ::sched_setaffinity(0, sizeof s, &s) == 0;
+  });
+}
+
+void start_on_cpu(std::thread& t, unsigned from, unsigned k) noexcept {
+  const pthread_t h = t.native_handle();
+  move_to_cpu(from, k, [h](const cpu_set_t& s) noexcept {
+    return ::pthread_setaffinity_np(h, sizeof s, &s) == 0;
+  });
 }
 
 }  // namespace remtools

@@ -16,5 +16,6 @@ unsigned cpu_rank() noexcept {
 }
 
 void start_on_cpu(unsigned, unsigned) noexcept {}
+void start_on_cpu(std::thread&, unsigned, unsigned) noexcept {}
 
 }  // namespace remtools
