@@ -57,7 +57,7 @@ constexpr unsigned most_copying_workers = 8;
 // Told by touching this many stretches of this size, each at the start of a large page.
 constexpr std::size_t large_page = std::size_t{2} << 20;
 constexpr std::size_t probe_stretches = 8;
-constexpr std::size_t probe_stretch = std::size_t{512} << 10;
+constexpr std::size_t probe_stretch = std::size_t{256} << 10;
 // Shorter bytes are read through the mapping: the faults that copying would spare them weigh
 // little beside those taken to tell.
 constexpr std::size_t least_copied = std::size_t{32} << 20;
