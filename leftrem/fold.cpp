@@ -803,35 +803,44 @@ class zero_search {
   }
 
   // The fold of the n bytes at p from q in (0, m). `cancelled()` is asked between windows: once
-  // true, what this returns is not used.
+  // true, what this returns is not used. Each window is read where file_mapping::bytes_at has
+  // it, so that a file taken copied has none of its pages mapped for the search; a lane window
+  // is copied on its own, as it does not divide a copy.
   template <class Cancelled>
   stretch_end run(const char* p, std::size_t n, std::uint64_t q,
                   const Cancelled& cancelled) const noexcept {
+    using remtools::file_mapping;
+    static_assert(lane_window_bytes <= file_mapping::copy_window);
+    static_assert(file_mapping::copy_window % window_bytes == 0);
+    const char* const end = p + n;
     stretch_end e;
     std::size_t i = 0;
     for (; by_lanes_ && n - i >= lane_window_bytes; i += lane_window_bytes) {
       if (cancelled()) return e;
-      if (interleaved_by_lanes(p + i, q, e)) {
+      const char* const w =
+          file_mapping::bytes_at(p + i, lane_window_bytes, p + i + lane_window_bytes);
+      if (interleaved_by_lanes(w, q, e)) {
         e.at += i;
         return e;
       }
     }
     for (; n - i >= window_bytes; i += window_bytes) {
       if (cancelled()) return e;
-      if (interleaved(p + i, q, e)) {
+      if (interleaved(file_mapping::bytes_at(p + i, window_bytes, end), q, e)) {
         e.at += i;
         return e;
       }
     }
+    // Fewer than window_bytes.
+    const char* const rest = file_mapping::bytes_at(p + i, n - i, end);
     const std::size_t words = (n - i) / 8 * 8;
-    if (chain(p + i, words, q, e)) {
+    if (chain(rest, words, q, e)) {
       e.at += i;
       return e;
     }
-    i += words;
-    if (i < n) {
+    if (words < n - i) {
       // The plain loop, which also tells where a byte of value 10 or more takes r to 0 or more.
-      const std::int32_t r = fold_bytes({p + i, n - i}, b_, negative(q));
+      const std::int32_t r = fold_bytes({rest + words, n - i - words}, b_, negative(q));
       if (r >= 0) return {true, n, r, q};
       q = static_cast<std::uint64_t>(std::int64_t{r} + m_);
     }
@@ -1185,8 +1194,13 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
     }
     at += v.walk_to;
     // Bytes of negative value close together go on through the walk, whose values_of_part's
-    // checks would each fail over every window.
-    while (end - at >= dense_walk_bytes && dense_negative(a.data() + at, dense_look_bytes)) {
+    // checks would each fail over every window; a window of the lanes is read where
+    // file_mapping::bytes_at has it, and copied on its own.
+    static_assert(dense_walk_bytes <= remtools::file_mapping::copy_window);
+    while (end - at >= dense_walk_bytes) {
+      const char* const w = remtools::file_mapping::bytes_at(a.data() + at, dense_walk_bytes,
+                                                             a.data() + at + dense_walk_bytes);
+      if (!dense_negative(w, dense_look_bytes)) break;
       if (!fold.lanes.usable()) {
         if (!walk(at, at + dense_walk_bytes)) {
           refused = true;
@@ -1199,7 +1213,7 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
       bool spaced = false;
       std::int32_t x = r;
       const std::size_t taken =
-          fold.lanes.walk(a.data() + at, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr);
+          fold.lanes.walk(w, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr);
       if (spaced) {
         refused = true;
         break;
@@ -1257,16 +1271,22 @@ walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, s
       break;
     }
     const std::size_t n = std::min(two_sign_chunk_bytes, to - i);
-    if (!dense_negative(a.data() + i, n))
+    const auto left_off = [&]() noexcept -> walk_ends {
       return {{fold_from(walked, i, b, r[0], fold, false), 0}, false};
+    };
     if (fold.lanes.usable() && to - i >= lane_walker::least_bytes) {
+      // A window of the lanes, read where file_mapping::bytes_at has it, and copied on its own.
+      const std::size_t k = std::min(lane_walker::most_bytes, to - i);
+      const char* const w = remtools::file_mapping::bytes_at(a.data() + i, k, a.data() + i + k);
+      if (!dense_negative(w, n)) return left_off();
       auto end = static_cast<std::uint64_t>(r[0]);
       std::array<unsigned, 2> s = {0, 1};
-      i += fold.lanes.window(a.data() + i, to - i, end, s);
+      i += fold.lanes.window(w, k, end, s);
       r[0] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[0] != 0 ? m : 0));
       r[1] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[1] != 0 ? m : 0));
       continue;
     }
+    if (!dense_negative(a.data() + i, n)) return left_off();
     if (fold.walk.sparse()) {
       const std::array<std::int32_t, 2> ends =
           fold.walk.both(a.subspan(i, n), static_cast<std::uint64_t>(r[0]));

@@ -514,16 +514,21 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
 
 // The copied way reads the number a window of file_mapping::copy_window bytes at a time, in
 // parts over the workers; bytes of negative value, wherever they fall among the windows and the
-// parts, are walked in order from the mapping. One pass, and the plain loops' result.
+// parts, are walked in order, and a negative remainder's zero searched for, in windows copied
+// again where they are long. One pass, and the plain loops' result.
 TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
   if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   constexpr std::size_t w = remtools::file_mapping::copy_window;
   const std::size_t n = 4 * w + 1234;
   const std::string digits = varied_digits(n);
+  std::vector<std::pair<std::size_t, char>> dense;  // walked by the lanes, window after window
+  for (std::size_t i = w / 2 + 9; i < 3 * w; i += 10)
+    dense.emplace_back(i, '.');
   struct stray_case {
     const char* name;
     std::vector<std::pair<std::size_t, char>> at;  // bytes that are not digits
   } const strays[] = {
+      {"one in ten a '.' over two windows", dense},
       {"first byte", {{0, '-'}}},
       {"in the first window", {{5, '.'}}},
       {"last byte", {{n - 1, '\x80'}}},
