@@ -524,11 +524,28 @@ TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
   std::vector<std::pair<std::size_t, char>> dense;  // walked by the lanes, window after window
   for (std::size_t i = w / 2 + 9; i < 3 * w; i += 10)
     dense.emplace_back(i, '.');
+  // The ten digits before byte `at` of x chosen so that leftrem's remainder before `at` is 0,
+  // from a non-negative one before them.
+  const auto steer_to_zero = [](std::string& x, std::size_t at, std::int32_t b) {
+    const auto m = static_cast<std::uint64_t>(b);
+    const std::int32_t r = leftrem::fold_bytes({x.data(), at - 10}, b);
+    ASSERT_GE(r, 0);
+    std::uint64_t t = 1;
+    for (int k = 0; k < 10; ++k)
+      t = t * 10 % m;
+    const std::string d = std::to_string((m - static_cast<std::uint64_t>(r) * t % m) % m);
+    x.replace(at - 10, 10, std::string(10 - d.size(), '0') + d);
+    ASSERT_EQ(leftrem::fold_bytes({x.data(), at}, b), 0);
+  };
   struct stray_case {
     const char* name;
     std::vector<std::pair<std::size_t, char>> at;  // bytes that are not digits
+    // Where not 0, a byte of negative value that the remainder meets at 0 for the largest
+    // modulus, so that it turns negative there: far into a walk of the lanes.
+    std::size_t zero_before = 0;
   } const strays[] = {
       {"one in ten a '.' over two windows", dense},
+      {"one in ten a '.', turned negative in the third window", dense, w / 2 + 9 + 300000},
       {"first byte", {{0, '-'}}},
       {"in the first window", {{5, '.'}}},
       {"last byte", {{n - 1, '\x80'}}},
@@ -545,16 +562,20 @@ TEST_F(MappedFile, CopiedWayWithBytesOfNegativeValue) {
       [](std::span<const char> a, std::int32_t b) noexcept { return leftrem::fold_bytes(a, b); },
       [](std::span<const char> a, std::int32_t b) noexcept { return rightrem::weigh_bytes(a, b); }};
   remtools::file_mapping::force_way(way::copied);
-  for (const unsigned workers : {1u, 2u, 7u}) {
-    remtools::force_split(workers, 64 << 10);
+  // Parts of 64 KiB, and two of about half the number, whose walks span windows of the lanes.
+  for (const auto& [workers, least] : {std::pair{1u, 64u << 10}, std::pair{2u, 64u << 10},
+                                       std::pair{7u, 64u << 10}, std::pair{2u, 512u << 10}}) {
+    remtools::force_split(workers, least);
     for (const stray_case& c : strays) {
       std::string number = digits;
       for (const auto& [i, byte] : c.at)
         number[i] = byte;
       for (const std::int32_t b : {7, -1000003, INT32_MAX}) {
+        if (c.zero_before != 0 && b == INT32_MAX) steer_to_zero(number, c.zero_before, b);
         write_file(number + " " + std::to_string(b) + "\n");
         for (std::size_t k = 0; k < 2; ++k) {
-          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers, modulus " +
+          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) +
+                       " workers, parts of " + std::to_string(least) + " bytes or more, modulus " +
                        std::to_string(b) + ", method " + std::to_string(k));
           ASSERT_TRUE(file_.seek(0));
           remtools::handle_source src(fd());
