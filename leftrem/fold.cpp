@@ -1195,11 +1195,14 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
     at += v.walk_to;
     // Bytes of negative value close together go on through the walk, whose values_of_part's
     // checks would each fail over every window; a window of the lanes is read where
-    // file_mapping::bytes_at has it, and copied on its own.
+    // file_mapping::bytes_at has it, and copied on its own. The plain walk reads the bytes in
+    // place, so its look does too: a copy would be read for the look alone.
     static_assert(dense_walk_bytes <= remtools::file_mapping::copy_window);
     while (end - at >= dense_walk_bytes) {
-      const char* const w = remtools::file_mapping::bytes_at(a.data() + at, dense_walk_bytes,
-                                                             a.data() + at + dense_walk_bytes);
+      const char* const w = fold.lanes.usable()
+                                ? remtools::file_mapping::bytes_at(a.data() + at, dense_walk_bytes,
+                                                                   a.data() + at + dense_walk_bytes)
+                                : a.data() + at;
       if (!dense_negative(w, dense_look_bytes)) break;
       if (!fold.lanes.usable()) {
         if (!walk(at, at + dense_walk_bytes)) {

@@ -192,6 +192,8 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
     }
     const __m256d any = _mm256_cmp_pd(least, reach, _CMP_LE_OQ);
     if (_mm256_testz_pd(any, any) != 0) return false;
+    // The halves' values taken again, on this rare path, rather than kept through every word
+    // in registers that the chains already fill.
     double halves[search_lanes];
     for (int v = 0; v < vectors; ++v) {
       _mm256_storeu_pd(before + 4 * v, prev[v]);
