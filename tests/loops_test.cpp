@@ -16,6 +16,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 #include "common/arith/byte_values.hpp"
@@ -1535,6 +1536,59 @@ TEST(Split, HelpersStartOnCpusOfTheirOwn) {
   EXPECT_TRUE(took) << "no helper thread took a task";
   EXPECT_TRUE(free) << "a helper is left tied to some CPUs";
   EXPECT_TRUE(apart) << "the helpers started on one CPU in every try";
+}
+
+// A kept helper wakes for the next split where it last slept, so it moves on its own before
+// each task. Helpers that something else tied to one CPU between two splits take the second
+// split's tasks free to move again.
+TEST(Split, KeptHelpersPlaceThemselvesForEachSplit) {
+  if (remtools::usable_cpus() < 2) GTEST_SKIP() << "one CPU only";
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &mask)) continue;
+    CPU_SET(c, &one);
+    break;
+  }
+  struct seen {
+    pid_t thread;
+    cpu_set_t cpus;
+  };
+  const pid_t caller = ::gettid();
+  remtools::force_split(3, 1);
+  std::array<seen, 6> tasks{};  // those of the first split, then the second's
+  std::vector<pid_t> tied;
+  for (std::size_t split = 0; split < 2; ++split) {
+    auto task = [&tasks, split](std::size_t i) noexcept {
+      seen& t = tasks[3 * split + i];
+      t.thread = ::gettid();
+      CPU_ZERO(&t.cpus);
+      ::sched_getaffinity(0, sizeof t.cpus, &t.cpus);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // for the others to start
+    };
+    remtools::run_parallel(3, task);
+    if (split != 0) break;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const pid_t h = tasks[i].thread;
+      if (h != caller && std::find(tied.begin(), tied.end(), h) == tied.end() &&
+          ::sched_setaffinity(h, sizeof one, &one) == 0)
+        tied.push_back(h);
+    }
+  }
+  remtools::force_split(0, 0);
+  for (const pid_t h : tied)
+    ::sched_setaffinity(h, sizeof mask, &mask);
+  ASSERT_FALSE(tied.empty()) << "no helper took a task of the first split";
+  bool took = false;
+  for (std::size_t i = 3; i < 6; ++i) {
+    if (std::find(tied.begin(), tied.end(), tasks[i].thread) == tied.end()) continue;
+    took = true;
+    EXPECT_TRUE(CPU_EQUAL(&tasks[i].cpus, &mask)) << "a kept helper ran its task still tied";
+  }
+  EXPECT_TRUE(took) << "no kept helper took a task of the second split";
 }
 
 // A new thread is queued on its creator's CPU, and a thread started by one tied to a CPU is tied
