@@ -218,7 +218,12 @@ def main():
         if any(problems):
             print("cannot start: " + next(p for p in problems if p), file=sys.stderr)
             return 2
-        queue = list(runnable)
+        # A mutant marked `alone` (the reason given) can take what the whole machine shares,
+        # such as its process IDs, and fail whatever runs beside it: such mutants run first, one
+        # at a time, with no other.
+        for m in (m for m in runnable if "alone" in m):
+            report(m, *spaces[0].try_mutant(m))
+        queue = [m for m in runnable if "alone" not in m]
 
         def work(space):
             while True:
