@@ -45,15 +45,19 @@ void run(benchmark::State& state, remtools::kernel k) {
 }
 
 // The same on digits with other bytes: mix 0 is one '.' at byte 10, 1 a letter every ten bytes,
-// 2 letters only.
+// 2 letters only, 3 a '-' first (leftrem's remainder then stays negative), 4 a '.' every ten
+// bytes.
 const std::string& mixed(std::size_t n, std::int64_t mix) {
   static std::string s;
   static std::int64_t made = -1;
   if (s.size() != n || made != mix) {
     s = digits(n);
     if (mix == 0) s[10] = '.';
-    for (std::size_t i = 0; mix != 0 && i < n; i += mix == 1 ? 10 : 1)
+    if (mix == 3) s[0] = '-';
+    for (std::size_t i = 0; (mix == 1 || mix == 2) && i < n; i += mix == 1 ? 10 : 1)
       s[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 9; mix == 4 && i < n; i += 10)
+      s[i] = '.';
     made = mix;
   }
   return s;
@@ -138,7 +142,7 @@ void args(benchmark::internal::Benchmark* b) {
 
 void mixed_args(benchmark::internal::Benchmark* b) {
   for (const std::int64_t threads : {1, 0}) {
-    for (const std::int64_t mix : {0, 1, 2})
+    for (const std::int64_t mix : {0, 1, 2, 3, 4})
       b->Args({2147483647, std::int64_t{256} << 20, threads, mix});
   }
   b->ArgNames({"modulus", "bytes", "threads", "mix"})->Unit(benchmark::kMillisecond);
