@@ -221,6 +221,19 @@ def cpu_list(cpus):
     return ",".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)
 
 
+def cpu_counts(spec, mask):
+    """The numbers of CPUs that `--cpus` names (a comma-separated list of counts or "all"), in
+    its order, each once; the first n CPUs of `mask` make a set of n."""
+    counts = []
+    for word in spec.split(","):
+        n = len(mask) if word == "all" else int(word)
+        if not 1 <= n <= len(mask):
+            sys.exit(f"--cpus: {word}: this process may use {len(mask)} CPUs")
+        if n not in counts:
+            counts.append(n)
+    return counts
+
+
 def cpus_label(n):
     return f"{n} CPU" if n == 1 else f"{n} CPUs"
 
@@ -361,13 +374,7 @@ def measure(args):
     launcher = f"{b}/bench/peak_rss"
 
     mask = sorted(os.sched_getaffinity(0))
-    counts = []
-    for word in args.cpus.split(","):
-        n = len(mask) if word == "all" else int(word)
-        if not 1 <= n <= len(mask):
-            sys.exit(f"--cpus: {word}: this process may use {len(mask)} CPUs")
-        if n not in counts:
-            counts.append(n)
+    counts = cpu_counts(args.cpus, mask)
     everything = len(mask)
     if everything not in counts:
         counts.append(everything)  # the slow programs and the pipe run on all CPUs

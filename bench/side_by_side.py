@@ -59,12 +59,7 @@ def main():
             sys.exit(f"{word}: NAME=COMMAND")
         commands[name] = shlex.split(cmd)
     mask = sorted(os.sched_getaffinity(0))
-    sets = []
-    for word in args.cpus.split(","):
-        n = len(mask) if word == "all" else int(word)
-        if not 1 <= n <= len(mask):
-            sys.exit(f"--cpus: {word}: this process may use {len(mask)} CPUs")
-        sets.append(mask[:n])
+    sets = [mask[:n] for n in e2e_bench.cpu_counts(args.cpus, mask)]
     digits = int(float(args.digits))
     os.makedirs(args.dir, exist_ok=True)
     shuffle = random.Random(1)
