@@ -221,11 +221,11 @@ def cpu_list(cpus):
     return ",".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)
 
 
-def cpu_counts(spec, mask):
+def cpu_counts(words, mask):
     """The numbers of CPUs that `--cpus` names (a comma-separated list of counts or "all"), in
     its order, each once; the first n CPUs of `mask` make a set of n."""
     counts = []
-    for word in spec.split(","):
+    for word in words.split(","):
         n = len(mask) if word == "all" else int(word)
         if not 1 <= n <= len(mask):
             sys.exit(f"--cpus: {word}: this process may use {len(mask)} CPUs")
