@@ -2,10 +2,8 @@
 // floor under the programs' copied reads of a file held in small pages. THREADS threads (1 unless
 // given) each read an equal share of it by pread() into a 256 KiB buffer of their own, as the
 // programs copy such a file, and add up the first 64-bit word of each 64-byte line, the least
-// work that uses every line read. On Linux each runs on a CPU of its own, the k-th of the
-// process's affinity mask, as the programs place their helpers. Prints the sum; exit status 1
-// where a read fails.
-#include <pthread.h>
+// work that uses every line read. The threads start on CPUs of their own as the programs' helpers
+// do (start_on_cpu). Prints the sum; exit status 1 where a read fails.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +18,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "common/os/system.hpp"
 
 namespace {
 
@@ -30,39 +26,8 @@ constexpr std::size_t buffer_bytes = std::size_t{256} << 10;
 // The bytes of a cache line, each of which the sum takes a word of.
 constexpr std::size_t line = 64;
 
-// The CPUs of the process's affinity mask, where the system tells it; none elsewhere.
-std::vector<std::size_t> allowed_cpus() {
-  std::vector<std::size_t> cpus;
-#if defined(__linux__)
-  cpu_set_t mask;
-  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return cpus;
-  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &mask)) cpus.push_back(c);
-  }
-#endif
-  return cpus;
-}
-
-// Moves the thread t to the k-th of `cpus`, where there are two or more. The creator moves
-// each new thread itself: one queued behind it on its own CPU would wait for the scheduler to
-// move it.
-void move_to_cpu(std::thread::native_handle_type t, const std::vector<std::size_t>& cpus,
-                 unsigned k) {
-#if defined(__linux__)
-  if (cpus.size() < 2) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpus[k % cpus.size()], &one);
-  pthread_setaffinity_np(t, sizeof one, &one);
-#else
-  (void)t;
-  (void)cpus;
-  (void)k;
-#endif
-}
-
-// The sum of the first words of the lines of bytes [from, to) of the file, read a buffer at a time;
-// sets `failed` where a read fails or the file ends early.
+// The sum of the first words of the lines of bytes [from, to) of the file, read a buffer at a
+// time; sets `failed` where a read fails or the file ends early.
 std::uint64_t sum_share(off_t from, off_t to, std::atomic<bool>& failed) {
   // Aligned to a page, as the programs' windows are: the system copied into memory 16 bytes past
   // a page boundary, where new[] puts a large block, much more slowly.
@@ -112,11 +77,10 @@ int main(int argc, char** argv) {
     sums[k] = sum_share(from, to, failed);
   };
   std::vector<std::thread> helpers;
-  const std::vector<std::size_t> cpus = allowed_cpus();
-  move_to_cpu(pthread_self(), cpus, 0);
+  const unsigned here = remtools::cpu_rank();
   for (unsigned k = 1; k < threads; ++k) {
     helpers.emplace_back(share, k);
-    move_to_cpu(helpers.back().native_handle(), cpus, k);
+    remtools::start_on_cpu(helpers.back(), here, k);
   }
   share(0);
   for (std::thread& t : helpers)
