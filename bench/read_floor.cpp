@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
   std::uint64_t sum = 0;
   for (const std::uint64_t s : sums)
     sum += s;
-  std::printf("%llu\n", static_cast<unsigned long long>(sum));
+  if (std::printf("%llu\n", static_cast<unsigned long long>(sum)) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "read_floor: write error\n");
+    return 1;
+  }
   return 0;
 }
