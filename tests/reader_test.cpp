@@ -512,6 +512,53 @@ TEST_F(MappedFile, OnePassAndTwoPassesAgree) {
   remtools::file_mapping::force_way(way::by_cost);
 }
 
+// A file whose reads go past the page cache (O_DIRECT, which a parent may have opened it with)
+// takes only aligned blocks: from any offset, of any size, with a modulus that ends it or bytes
+// after it, and where copying is asked for, it reads as the same file opened plainly.
+TEST_F(MappedFile, ReadPastThePageCache) {
+  const std::string digits = varied_digits(5 << 20);
+  const std::string shapes[] = {
+      "123456789012345678901234567890 97\n",
+      "17 5 rest\n",
+      "-12345 7",
+      " \n",
+      "-" + digits + " 2147483647\n",
+      digits.substr(0, 70000) + "." + digits.substr(0, 9000) + " -1000003",
+      digits + " 7 rest\n",
+  };
+  for (const way w : {way::by_cost, way::copied}) {
+    remtools::file_mapping::force_way(w);
+    for (const std::string& shape : shapes) {
+      for (const std::size_t offset : {std::size_t{0}, std::size_t{6}, page + 1}) {
+        const std::string content = std::string(offset, '5') + shape;
+        for (const auto& method : counted_methods) {
+          SCOPED_TRACE(way_name(w) + ", " + std::to_string(shape.size()) + " bytes from offset " +
+                       std::to_string(offset) + ", ending " +
+                       shape.substr(shape.size() - std::min<std::size_t>(shape.size(), 12)) +
+                       ", method " + std::to_string(&method - counted_methods));
+          write_file(content, offset);
+          remtools::handle_source plain_src(fd());
+          remtools::input plain;
+          const outcome want{plain.read_and_run(plain_src, method), position()};
+
+          temp_file direct;
+          ASSERT_TRUE(direct.write(content));
+          ASSERT_TRUE(direct.seek(offset));
+          if (!direct.read_past_cache()) {
+            remtools::file_mapping::force_way(way::by_cost);
+            GTEST_SKIP() << "no reads past the page cache here";
+          }
+          remtools::handle_source src(direct.handle());
+          remtools::input in;
+          const remtools::run_outcome got = in.read_and_run(src, method);
+          expect_same_outcome({got, static_cast<std::size_t>(direct.position())}, want);
+        }
+      }
+    }
+  }
+  remtools::file_mapping::force_way(way::by_cost);
+}
+
 // The copied way reads the number a window of file_mapping::copy_window bytes at a time, in
 // parts over the workers; bytes of negative value, wherever they fall among the windows and the
 // parts, are walked in order, and a negative remainder's zero searched for, in windows copied

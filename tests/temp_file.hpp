@@ -29,6 +29,9 @@ class temp_file {
   bool seek(std::uint64_t offset);
   bool truncate(std::uint64_t size);  // the position stays where it is
   std::int64_t position() const;      // -1 on failure
+  // Makes reads of the file go past the page cache (O_DIRECT), where this system and the file's
+  // file system offer that; false where they do not.
+  bool read_past_cache();
 
  private:
   remtools::native_handle handle_;

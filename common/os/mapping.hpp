@@ -48,7 +48,8 @@ class file_mapping {
   // stretches of them: so where the system holds them in small pages, each mapped on its own,
   // rather than in large ones mapped many at a time, and the workers are few. False where that
   // cannot be told, and for bytes shorter than 32 MiB; a vanished page ends the guarded read as
-  // any access does. Forced (force_way), it says so for any bytes and any workers.
+  // any access does. Forced (force_way), it says so for any bytes and any workers, but for a
+  // file whose reads go past the page cache (O_DIRECT), which is never copied.
   static bool copying_pays(std::span<const char> bytes, unsigned workers) noexcept;
 
   // Inside the guard, on its own thread, once copying pays: from then on until the guard ends,

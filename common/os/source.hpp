@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/os/aligned_bytes.hpp"
 #include "common/os/mapping.hpp"
 #include "common/os/system.hpp"
 
@@ -34,6 +35,8 @@ class byte_source {
 // An open file, pipe, terminal or console of the system, read as raw bytes. Reads that a
 // signal interrupts are retried, and a descriptor that another process made non-blocking is
 // waited for; its flags are left as they are. Where it is a pipe, a wider one may be asked for.
+// A file whose reads go past the page cache (O_DIRECT), which take only aligned blocks, is read
+// a block at a time into memory of the source's own.
 class handle_source final : public byte_source {
  public:
   explicit handle_source(native_handle h) noexcept;
@@ -43,9 +46,13 @@ class handle_source final : public byte_source {
   void reposition(std::int64_t delta) noexcept override;
 
  private:
+  read_result read_blocks(char* p, std::size_t n) noexcept;
+
   native_handle handle_;
   std::uint64_t offset_ = 0;   // where a regular file stood when the source was made
   std::size_t remaining_ = 0;  // its bytes from there on; 0 for anything else
+  bool past_cache_ = false;    // a regular file whose reads go past the page cache
+  aligned_bytes blocks_;       // where such reads land
 };
 
 }  // namespace remtools

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +44,15 @@ bool temp_file::truncate(std::uint64_t size) {
 
 std::int64_t temp_file::position() const {
   return ::lseek(handle_, 0, SEEK_CUR);
+}
+
+bool temp_file::read_past_cache() {
+#if defined(O_DIRECT)
+  const int flags = ::fcntl(handle_, F_GETFL);
+  return flags != -1 && ::fcntl(handle_, F_SETFL, flags | O_DIRECT) == 0;
+#else
+  return false;
+#endif
 }
 
 }  // namespace testing_support

@@ -56,4 +56,9 @@ std::int64_t temp_file::position() const {
   return at.QuadPart;
 }
 
+// A handle's buffering is chosen when it is opened, and this one is open already.
+bool temp_file::read_past_cache() {
+  return false;
+}
+
 }  // namespace testing_support
