@@ -614,6 +614,74 @@ POSIX_HOSTILE = [
 if posix_only("hostile environments", "they are what a POSIX parent or the LD_PRELOAD shim sets "
               "up, and Windows maps no file"):
     HOSTILE += POSIX_HOSTILE
+# O_DIRECT, which a parent may have set on what it hands over: a file's reads then take only
+# aligned blocks, here from an offset that is not one; a pipe's come a packet (a write) at a
+# time, and a read with no room for all of a packet drops the rest of it.
+DIRECT_DIGITS = number * 3
+DIRECT_INPUT = f"{DIRECT_DIGITS} 2147483647\n".encode()
+
+
+def direct_file():
+    with tempfile.NamedTemporaryFile(dir=".") as f:
+        f.write(b"55555\n" + DIRECT_INPUT)
+        f.flush()
+        fd = os.open(f.name, os.O_RDONLY | os.O_DIRECT)
+        try:
+            os.lseek(fd, 6, os.SEEK_SET)
+            return run(stdin=fd)
+        finally:
+            os.close(fd)
+
+
+def packet_pipe():
+    r, w = os.pipe2(os.O_DIRECT)
+    p = subprocess.Popen(COMMAND, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(r)
+
+    def feed():
+        sizes = (7, 1, 150, 4096, 1000, 3000, 2)
+        at = k = 0
+        try:
+            while at < len(DIRECT_INPUT):
+                n = sizes[k % len(sizes)]
+                os.write(w, DIRECT_INPUT[at:at + n])
+                at, k = at + n, k + 1
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(w)
+
+    t = threading.Thread(target=feed)
+    t.start()
+    out, e = p.communicate(timeout=60)
+    t.join()
+    return out, e, p.returncode
+
+
+def direct_supported():
+    """Whether this system and the file system here take O_DIRECT on a file and on a pipe."""
+    if not hasattr(os, "O_DIRECT") or not hasattr(os, "pipe2") or WINDOWS:
+        return False
+    try:
+        with tempfile.NamedTemporaryFile(dir=".") as f:
+            os.close(os.open(f.name, os.O_RDONLY | os.O_DIRECT))
+        for fd in os.pipe2(os.O_DIRECT):
+            os.close(fd)
+    except OSError:
+        return False
+    return True
+
+
+if direct_supported():
+    DIRECT_LINE = b"%d\n" % mod(DIRECT_DIGITS, 2147483647)
+    HOSTILE += [
+        ("a file opened with O_DIRECT, from an unaligned offset", direct_file, DIRECT_LINE, b"", 0),
+        ("a pipe in packet mode (O_DIRECT), packets of many sizes", packet_pipe, DIRECT_LINE, b"",
+         0),
+    ]
+else:
+    print(f"SKIP {NAME}: O_DIRECT: this system or file system does not take it")
+
 if not CUTS_REACH_THE_PROGRAM:
     print(f"SKIP {NAME}: files cut under the loop: the emulator ends its guest at the SIGBUS of a "
           "vanished page")

@@ -35,8 +35,9 @@ class byte_source {
 // An open file, pipe, terminal or console of the system, read as raw bytes. Reads that a
 // signal interrupts are retried, and a descriptor that another process made non-blocking is
 // waited for; its flags are left as they are. Where it is a pipe, a wider one may be asked for.
-// A file whose reads go past the page cache (O_DIRECT), which take only aligned blocks, is read
-// a block at a time into memory of the source's own.
+// A file opened with O_DIRECT, which then takes only aligned blocks, and a pipe's reads with room
+// for less than a packet, whose rest the system would drop in a pipe made with O_DIRECT, go
+// through memory of the source's own.
 class handle_source final : public byte_source {
  public:
   explicit handle_source(native_handle h) noexcept;
@@ -46,13 +47,20 @@ class handle_source final : public byte_source {
   void reposition(std::int64_t delta) noexcept override;
 
  private:
+  // How reads go: as asked; a file opened with O_DIRECT in aligned blocks; a pipe's with room
+  // for any packet.
+  enum class direct_kind : unsigned char { none, blocks, packets };
+  read_result read_plain(char* p, std::size_t n) noexcept;
   read_result read_blocks(char* p, std::size_t n) noexcept;
+  read_result read_packets(char* p, std::size_t n) noexcept;
 
   native_handle handle_;
   std::uint64_t offset_ = 0;   // where a regular file stood when the source was made
   std::size_t remaining_ = 0;  // its bytes from there on; 0 for anything else
-  bool past_cache_ = false;    // a regular file whose reads go past the page cache
-  aligned_bytes blocks_;       // where such reads land
+  direct_kind direct_ = direct_kind::none;
+  aligned_bytes held_bytes_;  // where blocks and packets land
+  std::size_t held_at_ = 0;   // the bytes of a packet not yet given: [held_at_, + held_)
+  std::size_t held_ = 0;
 };
 
 }  // namespace remtools

@@ -16,7 +16,7 @@
 #include "common/os/aligned_bytes.hpp"
 #include "common/os/guard_claim.hpp"
 #include "common/os/unix/beyond_posix.hpp"
-#include "common/os/unix/past_cache.hpp"
+#include "common/os/unix/direct.hpp"
 
 namespace remtools {
 namespace {
@@ -138,7 +138,7 @@ void file_mapping::force_way(way w) noexcept {
 
 bool file_mapping::copying_pays(std::span<const char> bytes, unsigned workers) noexcept {
   // Copies take any bytes of the file, which a read past the cache refuses.
-  if (guarded == nullptr || unix_side::reads_past_cache(guarded->file_)) return false;
+  if (guarded == nullptr || unix_side::is_direct(guarded->file_)) return false;
   if (const way w = forced_way.load(std::memory_order_relaxed); w != way::by_cost) {
     return w == way::copied;
   }
