@@ -49,7 +49,7 @@ class handle_source final : public byte_source {
  private:
   // How reads go: as asked; a file opened with O_DIRECT in aligned blocks; a pipe's with room
   // for any packet.
-  enum class direct_kind : unsigned char { none, blocks, packets };
+  enum class read_kind : unsigned char { as_asked, aligned_blocks, whole_packets };
   read_result read_plain(char* p, std::size_t n) noexcept;
   read_result read_blocks(char* p, std::size_t n) noexcept;
   read_result read_packets(char* p, std::size_t n) noexcept;
@@ -57,7 +57,7 @@ class handle_source final : public byte_source {
   native_handle handle_;
   std::uint64_t offset_ = 0;   // where a regular file stood when the source was made
   std::size_t remaining_ = 0;  // its bytes from there on; 0 for anything else
-  direct_kind direct_ = direct_kind::none;
+  read_kind reads_ = read_kind::as_asked;
   aligned_bytes held_bytes_;  // where blocks and packets land
   std::size_t held_at_ = 0;   // the bytes of a packet not yet given: [held_at_, + held_)
   std::size_t held_ = 0;

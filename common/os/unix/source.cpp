@@ -32,12 +32,12 @@ native_handle standard_input() noexcept {
 }
 
 read_result handle_source::read(char* p, std::size_t n) noexcept {
-  switch (direct_) {
-    case direct_kind::blocks:
+  switch (reads_) {
+    case read_kind::aligned_blocks:
       return read_blocks(p, n);
-    case direct_kind::packets:
+    case read_kind::whole_packets:
       return read_packets(p, n);
-    case direct_kind::none:
+    case read_kind::as_asked:
       break;
   }
   return read_plain(p, n);
@@ -102,10 +102,10 @@ handle_source::handle_source(native_handle h) noexcept : handle_(h) {
   if (::fstat(handle_, &st) != 0) return;
   if (S_ISFIFO(st.st_mode)) {
     unix_side::widen_pipe(handle_);
-    direct_ = direct_kind::packets;
+    reads_ = read_kind::whole_packets;
   }
   if (!S_ISREG(st.st_mode)) return;
-  if (unix_side::is_direct(handle_)) direct_ = direct_kind::blocks;
+  if (unix_side::is_direct(handle_)) reads_ = read_kind::aligned_blocks;
   const off_t at = ::lseek(handle_, 0, SEEK_CUR);
   if (at < 0 || at >= st.st_size) return;
   const auto rest = static_cast<std::uint64_t>(st.st_size - at);
