@@ -53,6 +53,8 @@ class handle_source final : public byte_source {
   read_result read_plain(char* p, std::size_t n) noexcept;
   read_result read_blocks(char* p, std::size_t n) noexcept;
   read_result read_packets(char* p, std::size_t n) noexcept;
+  // Whether held_bytes_ is there, made on the first call; false where memory ran out.
+  bool hold() noexcept;
 
   native_handle handle_;
   std::uint64_t offset_ = 0;   // where a regular file stood when the source was made

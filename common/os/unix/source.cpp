@@ -56,12 +56,16 @@ read_result handle_source::read_plain(char* p, std::size_t n) noexcept {
   }
 }
 
+bool handle_source::hold() noexcept {
+  return held_bytes_ || (held_bytes_ = make_aligned_bytes(direct_read));
+}
+
 // A file's blocks from the one that holds its position, then the position moved past the bytes
 // given.
 read_result handle_source::read_blocks(char* p, std::size_t n) noexcept {
   const off_t at = ::lseek(handle_, 0, SEEK_CUR);
   if (at < 0) return {0, errno};
-  if (!held_bytes_ && !(held_bytes_ = make_aligned_bytes(direct_read))) return {0, ENOMEM};
+  if (!hold()) return {0, ENOMEM};
   const off_t from = at / off_t{direct_block} * off_t{direct_block};
   const auto skip = static_cast<std::size_t>(at - from);
   ssize_t got;
@@ -84,7 +88,7 @@ read_result handle_source::read_blocks(char* p, std::size_t n) noexcept {
 read_result handle_source::read_packets(char* p, std::size_t n) noexcept {
   if (held_ == 0) {
     if (n >= PIPE_BUF) return read_plain(p, n);
-    if (!held_bytes_ && !(held_bytes_ = make_aligned_bytes(direct_read))) return {0, ENOMEM};
+    if (!hold()) return {0, ENOMEM};
     const read_result r = read_plain(held_bytes_.get(), direct_read);
     if (r.size == 0) return r;
     held_at_ = 0;
