@@ -14,6 +14,7 @@
 #include "common/bytes/values.hpp"
 #include "common/bytes/values_in_windows.hpp"
 #include "common/machine/prefetch.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/work/split.hpp"
 #include "leftrem/avx2/fold.hpp"
 #include "leftrem/lanes.hpp"
@@ -145,6 +146,7 @@ struct kernels {
   fold_blocks blocks;
   parse_groups parse_values;
   fold_blocks value_blocks;
+  parse_lanes lanes;
   search_words search;
   walk_words walk;
   // The value of bytes that are all digits, or all of value 0 ... 79, as a number of their own,
@@ -161,6 +163,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .blocks = nullptr,
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = nullptr,
+              .lanes = parse_lanes_avx2,
               .search = search_low_words_avx2,
               .walk = walk_words_avx2,
               .value_of_digits = remtools::value_of_digits_avx2,
@@ -173,6 +176,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .blocks = fold_digit_blocks_checked_neon,
               .parse_values = parse_sixteen_value_groups_swar,
               .value_blocks = fold_value_blocks_checked_neon,
+              .lanes = nullptr,
               .search = nullptr,
               .walk = nullptr,
               .value_of_digits = nullptr,
@@ -183,6 +187,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
           .blocks = nullptr,
           .parse_values = parse_sixteen_value_groups_swar,
           .value_blocks = nullptr,
+          .lanes = nullptr,
           .search = nullptr,
           .walk = nullptr,
           .value_of_digits = nullptr,
@@ -440,6 +445,41 @@ class byte_walker {
 // 4 KiB apart would read lines of the same few cache sets, more of them than the sets hold:
 // 256 bytes more spreads them over the sets, whole blocks still.
 constexpr std::size_t lane_stride_bytes = 4096 + 256;
+
+// The words of each stretch of a window of the search's lanes: a multiple of 4, and few enough
+// for parse_lanes' sums (lanes.hpp).
+constexpr std::size_t lane_words = lane_stride_bytes / 8;
+static_assert(lane_words % 4 == 0 && lane_words <= 1024);
+
+// What a thread's search by lanes works in: the words of a window as parse_lanes gives them,
+// and the weights of a stretch's words for the modulus it last searched by, word i's being
+// 10^(8 (lane_words - 1 - i)) mod m in halves of 16 bits. Each thread's own, made on its first
+// search and kept, so that a search left by a long jump owns nothing.
+struct lane_scratch {
+  remtools::aligned_bytes words;  // search_lanes * lane_words doubles, once made
+  std::uint32_t m = 0;            // the weights' modulus; 0 before the first
+  std::array<double, lane_words> hi{};
+  std::array<double, lane_words> lo{};
+};
+
+// This thread's lane_scratch, with the weights for red's modulus (at most 2^31); null where
+// memory for the words ran out.
+lane_scratch* lane_scratch_for(const reducer& red) noexcept {
+  thread_local lane_scratch s;
+  if (!s.words) s.words = remtools::make_aligned_bytes(sizeof(double) * search_lanes * lane_words);
+  if (!s.words) return nullptr;
+  if (s.m != red.modulus()) {
+    const std::uint64_t step = red.pow10(8);
+    std::uint64_t weight = red.reduce(1);
+    for (std::size_t i = lane_words; i-- > 0;) {
+      s.hi[i] = static_cast<double>(weight >> 16);
+      s.lo[i] = static_cast<double>(weight & 0xffff);
+      weight = red.multiply(weight, step);
+    }
+    s.m = red.modulus();
+  }
+  return &s;
+}
 
 // The residue mod m of a value of a kernel's chains: an integer x with |x| < m.
 inline std::uint64_t chain_residue(double x, std::int64_t m) noexcept {
@@ -815,11 +855,17 @@ class zero_search {
     const char* const end = p + n;
     stretch_end e;
     std::size_t i = 0;
-    for (; by_lanes_ && n - i >= lane_window_bytes; i += lane_window_bytes) {
+    lane_scratch* const lanes =
+        by_lanes_ && n >= lane_window_bytes ? lane_scratch_for(red_) : nullptr;
+    for (; lanes != nullptr && n - i >= lane_window_bytes; i += lane_window_bytes) {
       if (cancelled()) return e;
       const char* const w =
           file_mapping::bytes_at(p + i, lane_window_bytes, p + i + lane_window_bytes);
-      if (interleaved_by_lanes(w, q, e)) {
+      // Where the window is read in place and the next one follows it here, the next one's
+      // lines are asked for while this one is searched; a copied one is in the cache.
+      const char* const ahead =
+          w == p + i && n - i >= 2 * lane_window_bytes ? p + i + lane_window_bytes : nullptr;
+      if (interleaved_by_lanes(w, ahead, *lanes, q, e)) {
         e.at += i;
         return e;
       }
@@ -970,42 +1016,37 @@ class zero_search {
     return live != sub_windows;
   }
 
-  // The same by the kernel's search_words: a window as search_chains stretches, each a chain of
-  // the kernel, whose values are congruent to q and within m of 0. Folding the stretches for
-  // their start values reads the window in order, which also brings it into the cache for the
-  // search: with the values kept from the first pass instead, the search's 32 chains read the
-  // window from memory themselves, and 10^9 digits took 1.3 to 1.5 times as long on 2 and 3
-  // CPUs, prefetched or not.
-  bool interleaved_by_lanes(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
+  // The same by the kernel's search_words: a window as search_lanes stretches, each a chain of
+  // the kernel, whose values are congruent to q and within m of 0. The kernel's parse_lanes
+  // takes the words of all of them into `s` once, with the sums that give each stretch's value
+  // and so each chain's start, and the chains step over the words parsed. `ahead`, where not
+  // null, is the next window, its lines asked for during the steps: parse_lanes reads four
+  // stretches at a time, which memory gives more slowly than one read in order (with the values
+  // kept from the first pass instead, the 32 chains reading the window from memory themselves,
+  // 10^9 digits took 1.3 to 1.5 times as long on 2 and 3 CPUs).
+  bool interleaved_by_lanes(const char* p, const char* ahead, lane_scratch& s, std::uint64_t& q,
+                            stretch_end& e) const noexcept {
     constexpr std::size_t stride = lane_stride_bytes;
-    constexpr std::size_t words = stride / 8;
+    constexpr std::size_t words = lane_words;
+    double* const w = reinterpret_cast<double*>(s.words.get());
     double a[search_lanes];
     double before[search_lanes];
+    double sums[2 * search_lanes];
+    if (!fold_.kernel.lanes(p, stride, words, s.hi.data(), s.lo.data(), w, sums))
+      return chain(p, lane_window_bytes, q, e);
     std::uint64_t start = q;
     a[0] = static_cast<double>(start);
     for (std::size_t c = 0; c + 1 < search_lanes; ++c) {
-      const std::optional<std::uint64_t> v =
-          fold_.fold_at(p + c * stride, stride / horner_digits, true);
-      if (!v) return chain(p, lane_window_bytes, q, e);
-      start = red_.reduce(red_.multiply(start, lane_step_) + *v);
+      const std::uint64_t v = red_.reduce((red_.reduce(static_cast<std::uint64_t>(sums[c])) << 16) +
+                                          static_cast<std::uint64_t>(sums[search_lanes + c]));
+      start = red_.reduce(red_.multiply(start, lane_step_) + v);
       a[c + 1] = static_cast<double>(start);
     }
-    const char* last = p + (search_lanes - 1) * stride;
-    if (remtools::find_nondigit(last, stride) != stride) return chain(p, lane_window_bytes, q, e);
     std::size_t live = search_lanes;  // the chains before the first settle point found
     for (std::size_t i = 0; i < words; ++i) {
       std::uint32_t low = 0;
-      i = fold_.kernel.search(p, stride, i, words, lanes_, a, before, low);
+      i = fold_.kernel.search(w, i, words, lanes_, ahead, a, before, low);
       if (i == words) break;
-      if (low == 0) {
-        // Fewer than four words left: this one by the plain steps.
-        for (std::size_t c = 0; c < live; ++c) {
-          std::uint64_t next = chain_residue(a[c], m_);
-          if (steps(remtools::load_eight_bytes(p + c * stride + 8 * i), next)) low |= 1u << c;
-          before[c] = a[c];
-          a[c] = static_cast<double>(next);
-        }
-      }
       // The chains whose word may have taken the fold to 0, in order, up to the first that did.
       for (; low != 0; low &= low - 1) {
         const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(low));

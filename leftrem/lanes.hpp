@@ -33,15 +33,24 @@ constexpr std::size_t search_lanes = 32;
 constexpr double search_low = 10000000.0;
 constexpr std::uint32_t least_searched_modulus = std::uint32_t{1} << 28;
 
-// From word `from` on, while four words are left, steps a[] over the words; returns the index of
-// the first word after which some chain's value may be where the fold reached 0 in it: in
-// [0, 10^7) and 0 or with the same last digit as the word (the value of the word's last k
-// digits, k <= 7). Then before[] holds the values before it, a[] those after it and bit j of
-// `low` is set for each chain j whose value may be; or, with `low` 0, it returns the index where
-// fewer than four words are left, a[] the values there.
-// Preconditions: the words are digits, |a[j]| < 2^31 integers, m >= least_searched_modulus.
-using search_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
-                                     std::size_t words, const chain_step& s, double* a,
+// The first pass of the search over search_lanes stretches of `words` words, a multiple of 4,
+// stretch j at p + j * stride: word i of stretch j, as a double, into w[i * search_lanes + j]
+// (w 32-byte aligned), and the sums over i of the word times hi[i] and times lo[i] into
+// sums[j] and sums[search_lanes + j], exactly where each is below 2^53 (weights below 2^16 and
+// at most 1024 words). False where some byte is not a digit, w and sums then of no meaning.
+using parse_lanes = bool (*)(const char* p, std::size_t stride, std::size_t words, const double* hi,
+                             const double* lo, double* w, double* sums) noexcept;
+
+// From word `from` on, steps a[] over the words w[i * search_lanes + j] of parse_lanes; returns
+// the index of the first word after which some chain's value may be where the fold reached 0
+// in it: in [0, 10^7) and 0 or with the same last digit as the word (the value of the word's
+// last k digits, k <= 7). Then before[] holds the values before it, a[] those after it and bit j
+// of `low` is set for each chain j whose value may be; or, with `low` 0, it returns `words`,
+// a[] the values there.
+// Preconditions: the words are eight digits' values, |a[j]| < 2^31 integers,
+// m >= least_searched_modulus.
+using search_words = std::size_t (*)(const double* w, std::size_t from, std::size_t words,
+                                     const chain_step& s, const char* ahead, double* a,
                                      double* before, std::uint32_t& low) noexcept;
 
 // The walk of bytes of any value (byte_walker, fold.cpp) by search_lanes chains of words of

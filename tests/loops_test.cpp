@@ -2188,6 +2188,21 @@ TEST(Kernels, NegativeRemainderBackToZeroOverTheParts) {
         expect_left(s, b);
       }
     }
+    // A ':' (value 10) just after 0 is reached at each place of a word in a window of 32
+    // stretches: where 0 comes at a word's first byte, the word ends at the value of ":" and six
+    // digits, 10^7 or more, which only a look at that word's bytes tells from a fold still
+    // negative.
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t zero = windows_from + 10 * 4352 + k;
+      for (const std::int32_t b : {2147483647, 268435456}) {
+        SCOPED_TRACE(std::to_string(split.workers) + " workers, mod " + std::to_string(b) +
+                     ", ':' after 0 at " + std::to_string(zero));
+        std::string s = reaching_zero(rng, n, '-', b, {zero});
+        s[zero + 1] = ':';
+        ASSERT_EQ(leftrem::fold_bytes({s.data(), zero + 1}, b), 0);
+        expect_left(s, b);
+      }
+    }
     for (const std::int32_t b : {2147483647, 2147483646, 268435456, 268435455, 214748364, 10000001,
                                  10000000, 1001, 11, 7, 2, -2147483647, INT32_MIN}) {
       if (split.few && b != 2147483647 && b != 7) continue;  // past the cap: the corners only

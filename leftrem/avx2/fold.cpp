@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/machine/prefetch.hpp"
+
 namespace leftrem {
 namespace {
 
@@ -64,85 +66,109 @@ std::uint32_t exact_look(const double* before, const double* halves, const doubl
   return in;
 }
 
-}  // namespace
-
-std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
-                                  std::size_t words, const chain_step& s, double* a, double* before,
-                                  std::uint32_t& low) noexcept {
-  constexpr int vectors = search_lanes / 4;
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+// The bits of the chains whose value a[c] lies in [0, 10^7) and may be where the fold reached 0
+// in their word g[c]: 0, or equal to the word's last k <= 7 digits, so with its last digit. The
+// word less the value is then an integer in (-10^7, 10^8), a multiple of 10 exactly where
+// rounding a tenth of it to an integer and taking ten times that back off leaves 0.
+[[gnu::noinline]] std::uint32_t ends_like_their_words(const double* g, const double* a) noexcept {
   const __m256d none = _mm256_setzero_pd();
   const __m256d top = _mm256_set1_pd(search_low);
   const __m256d ten = _mm256_set1_pd(10.0);
   const __m256d tenth = _mm256_set1_pd(0.1);
-  __m256d acc[vectors];
-  for (int v = 0; v < vectors; ++v)
-    acc[v] = _mm256_loadu_pd(a + 4 * v);
-  low = 0;
-  std::size_t i = from;
-  for (; i + 4 <= words; i += 4) {
-    // g[t][v]: word i + t of chains 4 v ... 4 v + 3.
-    __m256d g[4][vectors];
-    for (int v = 0; v < vectors; ++v) {
-      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+  std::uint32_t in = 0;
+  for (std::size_t v = 0; v < search_lanes / 4; ++v) {
+    const __m256d acc = _mm256_loadu_pd(a + 4 * v);
+    const __m256d x = _mm256_sub_pd(_mm256_load_pd(g + 4 * v), acc);
+    const __m256d tens =
+        _mm256_round_pd(_mm256_mul_pd(x, tenth), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d ends_alike = _mm256_cmp_pd(_mm256_fnmadd_pd(tens, ten, x), none, _CMP_EQ_OQ);
+    const __m256d zero_or_alike = _mm256_or_pd(ends_alike, _mm256_cmp_pd(acc, none, _CMP_EQ_OQ));
+    const __m256d within =
+        _mm256_and_pd(_mm256_cmp_pd(acc, none, _CMP_GE_OQ), _mm256_cmp_pd(acc, top, _CMP_LT_OQ));
+    in |= static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_and_pd(zero_or_alike, within)))
+          << (4 * v);
+  }
+  return in;
+}
+
+}  // namespace
+
+bool parse_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
+                      const double* lo, double* w, double* sums) noexcept {
+  constexpr int vectors = search_lanes / 4;
+  const __m256i zero = _mm256_set1_epi8('0');
+  __m256i seen = _mm256_setzero_si256();
+  for (int v = 0; v < vectors; ++v) {
+    const char* at = p + static_cast<std::size_t>(4 * v) * stride;
+    double* out = w + 4 * v;
+    // Two sums of each kind, words 0, 2 and 1, 3 of each four, so that the additions overlap.
+    __m256d by_hi[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    __m256d by_lo[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    for (std::size_t i = 0; i < words; i += 4) {
       const auto load = [&](std::size_t c) noexcept {
-        return _mm256_sub_epi8(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)), zero);
+        const __m256i x = _mm256_sub_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride + 8 * i)), zero);
+        seen = _mm256_max_epu8(seen, x);
+        return x;
       };
       // Per 128-bit lane: words 0, 1 (low) or 2, 3 (high) of chain 0 then chain 1, and of 2, 3.
       const __m256i e01 = eight_digit_values(load(0), load(1));
       const __m256i e23 = eight_digit_values(load(2), load(3));
-      const __m256i lo = _mm256_unpacklo_epi32(e01, e23);  // chains 0 2 0 2, words 0 0 1 1
-      const __m256i hi = _mm256_unpackhi_epi32(e01, e23);  // chains 1 3 1 3
-      const __m256i w02 = _mm256_unpacklo_epi32(lo, hi);   // chains 0 1 2 3, words 0 | 2
-      const __m256i w13 = _mm256_unpackhi_epi32(lo, hi);   // words 1 | 3
-      g[0][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w02));
-      g[1][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w13));
-      g[2][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w02, 1));
-      g[3][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w13, 1));
+      const __m256i lo4 = _mm256_unpacklo_epi32(e01, e23);  // chains 0 2 0 2, words 0 0 1 1
+      const __m256i hi4 = _mm256_unpackhi_epi32(e01, e23);  // chains 1 3 1 3
+      const __m256i w02 = _mm256_unpacklo_epi32(lo4, hi4);  // chains 0 1 2 3, words 0 | 2
+      const __m256i w13 = _mm256_unpackhi_epi32(lo4, hi4);  // words 1 | 3
+      const __m256d g[4] = {_mm256_cvtepi32_pd(_mm256_castsi256_si128(w02)),
+                            _mm256_cvtepi32_pd(_mm256_castsi256_si128(w13)),
+                            _mm256_cvtepi32_pd(_mm256_extracti128_si256(w02, 1)),
+                            _mm256_cvtepi32_pd(_mm256_extracti128_si256(w13, 1))};
+      for (std::size_t t = 0; t < 4; ++t) {
+        _mm256_store_pd(out + (i + t) * search_lanes, g[t]);
+        by_hi[t % 2] = _mm256_fmadd_pd(g[t], _mm256_broadcast_sd(hi + i + t), by_hi[t % 2]);
+        by_lo[t % 2] = _mm256_fmadd_pd(g[t], _mm256_broadcast_sd(lo + i + t), by_lo[t % 2]);
+      }
     }
-    for (int t = 0; t < 4; ++t) {
-      __m256d prev[vectors];
-      __m256d any = none;
-      for (int v = 0; v < vectors; ++v) {
-        prev[v] = acc[v];
-        acc[v] = step_by_ten_to_eight(acc[v], g[t][v], m, base, base_over_m);
-        any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
-                                              _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
-      }
-      if (_mm256_testz_pd(any, any) != 0) continue;
-      // A value in [0, 10^7) that the fold reached 0 in the word ends equal to the word's
-      // last k digits, k <= 7: 0, or a value with the word's last digit. The word less the
-      // value is an integer in (-10^7, 10^8), a multiple of 10 exactly where rounding a tenth
-      // of it to an integer and taking ten times that back off leaves 0.
-      __m256d in[vectors];
-      __m256d fits = none;
-      for (int v = 0; v < vectors; ++v) {
-        const __m256d x = _mm256_sub_pd(g[t][v], acc[v]);
-        const __m256d tens =
-            _mm256_round_pd(_mm256_mul_pd(x, tenth), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        const __m256d ends_alike = _mm256_cmp_pd(_mm256_fnmadd_pd(tens, ten, x), none, _CMP_EQ_OQ);
-        const __m256d zero_or_alike =
-            _mm256_or_pd(ends_alike, _mm256_cmp_pd(acc[v], none, _CMP_EQ_OQ));
-        in[v] = _mm256_and_pd(zero_or_alike, _mm256_and_pd(_mm256_cmp_pd(acc[v], none, _CMP_GE_OQ),
-                                                           _mm256_cmp_pd(acc[v], top, _CMP_LT_OQ)));
-        fits = _mm256_or_pd(fits, in[v]);
-      }
-      if (_mm256_testz_pd(fits, fits) != 0) continue;
-      for (int v = 0; v < vectors; ++v) {
-        _mm256_storeu_pd(before + 4 * v, prev[v]);
-        _mm256_storeu_pd(a + 4 * v, acc[v]);
-        low |= static_cast<std::uint32_t>(_mm256_movemask_pd(in[v])) << (4 * v);
-      }
-      return i + static_cast<std::size_t>(t);
+    _mm256_storeu_pd(sums + 4 * v, _mm256_add_pd(by_hi[0], by_hi[1]));
+    _mm256_storeu_pd(sums + search_lanes + 4 * v, _mm256_add_pd(by_lo[0], by_lo[1]));
+  }
+  const __m256i over = _mm256_subs_epu8(seen, _mm256_set1_epi8(9));
+  return _mm256_testz_si256(over, over) != 0;
+}
+
+std::size_t search_low_words_avx2(const double* w, std::size_t from, std::size_t words,
+                                  const chain_step& s, const char* ahead, double* a, double* before,
+                                  std::uint32_t& low) noexcept {
+  constexpr int vectors = search_lanes / 4;
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  const __m256i top_bits = _mm256_castpd_si256(_mm256_set1_pd(search_low));
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v)
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+  low = 0;
+  for (std::size_t i = from; i < words; ++i) {
+    const double* g = w + i * search_lanes;
+    if (ahead != nullptr)
+      remtools::prefetch_range(ahead, static_cast<std::ptrdiff_t>(256 * i), 256);
+    // 0 <= x < 10^7 where x's bits, as a signed integer, lie below 10^7's and its sign bit is
+    // clear (the steps never give -0): the sign bits of `any` are those of the chains there.
+    __m256d any = _mm256_setzero_pd();
+    for (int v = 0; v < vectors; ++v) {
+      _mm256_storeu_pd(before + 4 * v, acc[v]);
+      acc[v] = step_by_ten_to_eight(acc[v], _mm256_load_pd(g + 4 * v), m, base, base_over_m);
+      const __m256i below = _mm256_cmpgt_epi64(top_bits, _mm256_castpd_si256(acc[v]));
+      any = _mm256_or_pd(any, _mm256_andnot_pd(acc[v], _mm256_castsi256_pd(below)));
     }
+    if (_mm256_testz_pd(any, any) != 0) continue;
+    for (int v = 0; v < vectors; ++v)
+      _mm256_storeu_pd(a + 4 * v, acc[v]);
+    low = ends_like_their_words(g, a);
+    if (low != 0) return i;
   }
   for (int v = 0; v < vectors; ++v)
     _mm256_storeu_pd(a + 4 * v, acc[v]);
-  return i;
+  return words;
 }
 
 std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from, std::size_t words,

@@ -8,9 +8,13 @@
 
 namespace leftrem {
 
+// A parse_lanes of lanes.hpp.
+bool parse_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
+                      const double* lo, double* w, double* sums) noexcept;
+
 // A search_words of lanes.hpp.
-std::size_t search_low_words_avx2(const char* p, std::size_t stride, std::size_t from,
-                                  std::size_t words, const chain_step& s, double* a, double* before,
+std::size_t search_low_words_avx2(const double* w, std::size_t from, std::size_t words,
+                                  const chain_step& s, const char* ahead, double* a, double* before,
                                   std::uint32_t& low) noexcept;
 
 // A walk_words of lanes.hpp.
