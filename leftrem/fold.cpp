@@ -835,7 +835,7 @@ class zero_search {
         step_(f.red.pow10(G)),
         sub_step_(f.red.pow10(sub_window_bytes)),
         lane_step_(f.red.pow10(lane_stride_bytes)),
-        by_lanes_(G == 8 && f.kernel.search != nullptr &&
+        by_lanes_(G == 8 && f.kernel.lanes != nullptr && f.kernel.search != nullptr &&
                   f.red.modulus() >= least_searched_modulus) {
     const auto m = static_cast<double>(m_);
     const auto base = static_cast<double>(step_);
