@@ -148,6 +148,7 @@ struct kernels {
   fold_blocks value_blocks;
   parse_lanes lanes;
   search_words search;
+  parse_walk_lanes walk_lanes;
   walk_words walk;
   // The value of bytes that are all digits, or all of value 0 ... 79, as a number of their own,
   // and nothing otherwise.
@@ -165,6 +166,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .value_blocks = nullptr,
               .lanes = parse_lanes_avx2,
               .search = search_low_words_avx2,
+              .walk_lanes = parse_walk_lanes_avx2,
               .walk = walk_words_avx2,
               .value_of_digits = remtools::value_of_digits_avx2,
               .value_of_low_values = remtools::value_of_low_values_avx2};
@@ -178,6 +180,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
               .value_blocks = fold_value_blocks_checked_neon,
               .lanes = nullptr,
               .search = nullptr,
+              .walk_lanes = nullptr,
               .walk = nullptr,
               .value_of_digits = nullptr,
               .value_of_low_values = nullptr};
@@ -189,6 +192,7 @@ constexpr kernels parts_of(remtools::kernel k) noexcept {
           .value_blocks = nullptr,
           .lanes = nullptr,
           .search = nullptr,
+          .walk_lanes = nullptr,
           .walk = nullptr,
           .value_of_digits = nullptr,
           .value_of_low_values = nullptr};
@@ -451,34 +455,68 @@ constexpr std::size_t lane_stride_bytes = 4096 + 256;
 constexpr std::size_t lane_words = lane_stride_bytes / 8;
 static_assert(lane_words % 4 == 0 && lane_words <= 1024);
 
-// What a thread's search by lanes works in: the words of a window as parse_lanes gives them,
-// and the weights of a stretch's words for the modulus it last searched by, word i's being
-// 10^(8 (lane_words - 1 - i)) mod m in halves of 16 bits. Each thread's own, made on its first
-// search and kept, so that a search left by a long jump owns nothing.
+// The words of each stretch of a window of the lanes' walk at the most (lane_walker).
+constexpr std::size_t walk_lane_words = 64 * 67 / 8;
+
+// The memory that a window's parsed words take: the search's doubles, or the walk's halves.
+constexpr std::size_t lane_scratch_bytes =
+    std::max(sizeof(double) * search_lanes * lane_words,
+             sizeof(std::int32_t) * search_lanes * 2 * walk_lane_words);
+
+// Word i of k weighs 10^(g (k - 1 - i)) mod m: into hi and lo in halves of 16 bits.
+template <std::size_t K>
+void set_weights(const reducer& red, unsigned g, std::array<double, K>& hi,
+                 std::array<double, K>& lo) noexcept {
+  const std::uint64_t step = red.pow10(g);
+  std::uint64_t weight = red.reduce(1);
+  for (std::size_t i = K; i-- > 0;) {
+    hi[i] = static_cast<double>(weight >> 16);
+    lo[i] = static_cast<double>(weight & 0xffff);
+    weight = red.multiply(weight, step);
+  }
+}
+
+// What a thread's search and walk by lanes work in: the words of a window as parse_lanes or
+// parse_walk_lanes gives them, and the weights of a stretch's words (the search's, of 8 digits)
+// and halves (the walk's, of 4 bytes) for the modulus they last took. Each thread's own, made
+// on its first use and kept, so that a search left by a long jump owns nothing.
 struct lane_scratch {
-  remtools::aligned_bytes words;  // search_lanes * lane_words doubles, once made
+  remtools::aligned_bytes words;  // lane_scratch_bytes, once made
   std::uint32_t m = 0;            // the weights' modulus; 0 before the first
   std::array<double, lane_words> hi{};
   std::array<double, lane_words> lo{};
+  std::array<double, 2 * walk_lane_words> walk_hi{};
+  std::array<double, 2 * walk_lane_words> walk_lo{};
 };
+
+std::atomic<bool> lane_memory_refused{false};  // force_no_lane_memory
 
 // This thread's lane_scratch, with the weights for red's modulus (at most 2^31); null where
 // memory for the words ran out.
 lane_scratch* lane_scratch_for(const reducer& red) noexcept {
+  if (lane_memory_refused.load(std::memory_order_relaxed)) return nullptr;
   thread_local lane_scratch s;
-  if (!s.words) s.words = remtools::make_aligned_bytes(sizeof(double) * search_lanes * lane_words);
+  if (!s.words) s.words = remtools::make_aligned_bytes(lane_scratch_bytes);
   if (!s.words) return nullptr;
   if (s.m != red.modulus()) {
-    const std::uint64_t step = red.pow10(8);
-    std::uint64_t weight = red.reduce(1);
-    for (std::size_t i = lane_words; i-- > 0;) {
-      s.hi[i] = static_cast<double>(weight >> 16);
-      s.lo[i] = static_cast<double>(weight & 0xffff);
-      weight = red.multiply(weight, step);
-    }
+    set_weights(red, 8, s.hi, s.lo);
+    set_weights(red, 4, s.walk_hi, s.walk_lo);
     s.m = red.modulus();
   }
   return &s;
+}
+
+// x mod m, for an integer x below 2^53 in magnitude held in a double.
+std::uint64_t residue_of(double x, const reducer& red) noexcept {
+  const auto v = static_cast<std::int64_t>(x);
+  const std::uint64_t r = red.reduce(static_cast<std::uint64_t>(v < 0 ? -v : v));
+  return v < 0 && r != 0 ? red.modulus() - r : r;
+}
+
+// The value mod m of a stretch whose parse gave the sums hi and lo (parse_lanes,
+// parse_walk_lanes): hi 2^16 + lo.
+std::uint64_t value_of_sums(double hi, double lo, const reducer& red) noexcept {
+  return red.reduce((residue_of(hi, red) << 16) + residue_of(lo, red));
 }
 
 // The residue mod m of a value of a kernel's chains: an integer x with |x| < m.
@@ -488,31 +526,30 @@ inline std::uint64_t chain_residue(double x, std::int64_t m) noexcept {
 }
 
 // byte_walker::words over windows of search_lanes stretches side by side, by the kernel's
-// walk_words, for m >= least_searched_modulus. The value of each stretch's bytes (value_of_bytes
-// by the same kernel, a stretch at a time, which reads the window in order and brings it into
-// cache) gives the residue at each stretch's start, with the look for whitespace where asked;
-// then walk_words walks them all from there at once, and a word after one of whose two steps a
-// chain's a lies in [-near_below, near_above] goes through byte_walker::words from its exact
-// residue: with |a| <= m / 2 + 2^18 < m - near_below, a is the value in that range that Q_4 or
-// Q_8 is congruent to, if any. So does every word where the sign may change: a sign changes only
-// at a byte whose residue before it is congruent to a value in [-7, 17], or whose residue after
-// it is 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for a stretch's first byte,
-// whose residue before it is the stretch's start: walk_words looks at that too. Each stretch's
-// walk is a map from its sign at its start to its sign at its end, and the window's is the maps
-// in order.
+// walk_words, for m >= least_searched_modulus. The kernel's parse_walk_lanes takes the values of
+// every half word of the window once, into memory of the thread's own (lane_scratch), with the
+// sums that give each stretch's value, so the residue at each stretch's start, and tells whether
+// a look for whitespace is needed; then walk_words walks them all from there at once, and a word
+// after one of whose two steps a chain's a lies in [-near_below, near_above] goes through
+// byte_walker::words from its exact residue: with |a| <= m / 2 + 2^18 < m - near_below, a is the
+// value in that range that Q_4 or Q_8 is congruent to, if any. So does every word where the sign
+// may change: a sign changes only at a byte whose residue before it is congruent to a value in [-7,
+// 17], or whose residue after it is 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for
+// a stretch's first byte, whose residue before it is the stretch's start: walk_words looks at that
+// too. Each stretch's walk is a map from its sign at its start to its sign at its end, and the
+// window's is the maps in order.
 class lane_walker {
  public:
   // The least bytes that window() takes, and the most.
   static constexpr std::size_t least_bytes = 16384;
   static constexpr std::size_t most_bytes = search_lanes * 64 * 67;
 
-  lane_walker(const reducer& red, const byte_walker& walk, walk_words kernel,
-              remtools::kernel k) noexcept
+  lane_walker(const reducer& red, const byte_walker& walk, parse_walk_lanes parse,
+              walk_words kernel) noexcept
       : red_(red),
         walk_(walk),
-        kernel_(red.modulus() >= least_searched_modulus ? kernel : nullptr),
-        values_(remtools::value_of_bytes_by(k)),
-        spaced_values_(remtools::spaced_value_of_bytes_by(k)),
+        parse_(red.modulus() >= least_searched_modulus ? parse : nullptr),
+        kernel_(parse_ != nullptr ? kernel : nullptr),
         longest_step_(red.pow10(longest_stride)) {
     const auto m = static_cast<double>(red.modulus());
     const auto base = static_cast<double>(red.pow10(4));
@@ -523,53 +560,65 @@ class lane_walker {
 
   // byte_walker::words over the first bytes at p of the n >= least_bytes there, as many as a
   // window takes; returns that many. Where `spaced` is not null, it tells whether one of those
-  // bytes is whitespace. Precondition: usable().
+  // bytes is whitespace. `ahead`, where not null, is where the caller reads next, in place: its
+  // lines are asked for during the walk. Precondition: usable().
   std::size_t window(const char* p, std::size_t n, std::uint64_t& q, std::array<unsigned, 2>& s,
-                     bool* spaced = nullptr) const noexcept {
+                     bool* spaced = nullptr, const char* ahead = nullptr) const noexcept {
     constexpr double near_low = -static_cast<double>(byte_walker::near_below);
     constexpr double near_high = static_cast<double>(byte_walker::near_above);
     const std::uint64_t m = red_.modulus();
     const std::size_t stride = stride_for(n);
     const std::size_t words = stride / 8;
+    const std::size_t taken = search_lanes * stride;
+    lane_scratch* const x = lane_scratch_for(red_);
+    if (x == nullptr) {
+      // No memory for the halves: the window by the plain walk, in order.
+      if (spaced != nullptr) *spaced = remtools::find_space(p, taken) != taken;
+      walk_.words(p, taken / 8, q, s);
+      return taken;
+    }
+    auto* const h = reinterpret_cast<std::int32_t*>(x->words.get());
+    // The last weights are those of a stretch as long as this one.
+    const std::size_t skip = 2 * (walk_lane_words - words);
+    double sums[2 * search_lanes];
+    const bool low_codes =
+        parse_(p, stride, words, x->walk_hi.data() + skip, x->walk_lo.data() + skip, h, sums);
     double a[search_lanes];
     double before[search_lanes];
     std::uint32_t near = 0;
     const bool longest = stride == longest_stride;
     const std::uint64_t stride_step = longest ? longest_step_ : red_.pow10(stride);
     std::uint64_t start = q;
-    bool any_space = false;
     for (std::size_t c = 0; c < search_lanes; ++c) {
-      const char* at = p + c * stride;
-      const std::uint64_t value = spaced != nullptr ? spaced_values_(at, stride, red_, any_space)
-                                                    : values_(at, stride, red_);
       a[c] = static_cast<double>(start);
-      start = red_.reduce(red_.multiply(start, stride_step) + value);
+      start = red_.reduce(red_.multiply(start, stride_step) +
+                          value_of_sums(sums[c], sums[search_lanes + c], red_));
     }
     std::array<std::array<unsigned, 2>, search_lanes> signs;
     signs.fill({0, 1});
     for (std::size_t i = 0; i < words; ++i) {
-      i = kernel_(p, stride, i, words, step_, near_low, near_high, a, before, near);
+      i = kernel_(h, i, words, step_, ahead, near_low, near_high, a, before, near);
       for (; near != 0; near &= near - 1) {
         const auto c = static_cast<std::size_t>(remtools::count_trailing_zeros(near));
-        std::uint64_t x = chain_residue(before[c], static_cast<std::int64_t>(m));
-        walk_.words(p + c * stride + 8 * i, 1, x, signs[c]);
+        std::uint64_t y = chain_residue(before[c], static_cast<std::int64_t>(m));
+        walk_.words(p + c * stride + 8 * i, 1, y, signs[c]);
       }
     }
     for (const std::array<unsigned, 2>& t : signs)
       s = {t[s[0]], t[s[1]]};
     q = start;
-    if (spaced != nullptr) *spaced = any_space;
-    return search_lanes * stride;
+    if (spaced != nullptr) *spaced = low_codes && remtools::find_space(p, taken) != taken;
+    return taken;
   }
 
   // byte_walker's walk from r over the first bytes at p of the n >= least_bytes there, as many
   // as window() takes: r becomes the remainder after them; returns that many. `spaced` as there.
-  std::size_t walk(const char* p, std::size_t n, std::int32_t& r,
-                   bool* spaced = nullptr) const noexcept {
+  std::size_t walk(const char* p, std::size_t n, std::int32_t& r, bool* spaced = nullptr,
+                   const char* ahead = nullptr) const noexcept {
     const auto m = static_cast<std::int64_t>(red_.modulus());
     auto q = static_cast<std::uint64_t>(r < 0 ? r + m : r);
     std::array<unsigned, 2> s = {0, 1};
-    const std::size_t taken = window(p, n, q, s, spaced);
+    const std::size_t taken = window(p, n, q, s, spaced, ahead);
     r = static_cast<std::int32_t>(static_cast<std::int64_t>(q) - (s[r < 0 ? 1u : 0u] != 0 ? m : 0));
     return taken;
   }
@@ -584,11 +633,12 @@ class lane_walker {
     return 64 * (k % 2 == 0 ? k - 1 : k);
   }
 
+  static_assert(longest_stride / 8 == walk_lane_words);
+
   reducer red_;
   const byte_walker& walk_;  // its group_folder's, which is not copied
+  parse_walk_lanes parse_;
   walk_words kernel_;
-  remtools::value_kernel values_;
-  remtools::spaced_value_kernel spaced_values_;
   std::uint64_t longest_step_;  // 10^longest_stride mod m
   chain_step step_{};
 };
@@ -612,7 +662,7 @@ struct group_folder {
         kernel(kernels_for(k)),
         by_chains(red),
         walk(b, red),
-        lanes(red, walk, kernel.walk, k) {}
+        lanes(red, walk, kernel.walk_lanes, kernel.walk) {}
   group_folder(const group_folder&) = delete;
   group_folder& operator=(const group_folder&) = delete;
 
@@ -767,7 +817,10 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
     }
     if (fold.lanes.usable() && n - i >= lane_walker::least_bytes && i >= looked_to) {
       if (dense_negative(p + i, dense_look_bytes)) {
-        i += fold.lanes.walk(p + i, n - i, r);
+        // The next window's lines asked for where a whole one follows this one.
+        const char* const ahead =
+            n - i >= 2 * lane_walker::most_bytes ? p + i + lane_walker::most_bytes : nullptr;
+        i += fold.lanes.walk(p + i, n - i, r, nullptr, ahead);
         continue;
       }
       looked_to = i + dense_look_bytes;
@@ -1037,8 +1090,7 @@ class zero_search {
     std::uint64_t start = q;
     a[0] = static_cast<double>(start);
     for (std::size_t c = 0; c + 1 < search_lanes; ++c) {
-      const std::uint64_t v = red_.reduce((red_.reduce(static_cast<std::uint64_t>(sums[c])) << 16) +
-                                          static_cast<std::uint64_t>(sums[search_lanes + c]));
+      const std::uint64_t v = value_of_sums(sums[c], sums[search_lanes + c], red_);
       start = red_.reduce(red_.multiply(start, lane_step_) + v);
       a[c + 1] = static_cast<double>(start);
     }
@@ -1256,8 +1308,11 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
       // A whole window of the lanes, which looks for whitespace as it takes the values.
       bool spaced = false;
       std::int32_t x = r;
+      const char* const ahead = w == a.data() + at && end - at >= 2 * dense_walk_bytes
+                                    ? a.data() + at + dense_walk_bytes
+                                    : nullptr;
       const std::size_t taken =
-          fold.lanes.walk(w, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr);
+          fold.lanes.walk(w, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr, ahead);
       if (spaced) {
         refused = true;
         break;
@@ -1325,7 +1380,10 @@ walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, s
       if (!dense_negative(w, n)) return left_off();
       auto end = static_cast<std::uint64_t>(r[0]);
       std::array<unsigned, 2> s = {0, 1};
-      i += fold.lanes.window(w, k, end, s);
+      const char* const ahead = w == a.data() + i && to - i >= 2 * lane_walker::most_bytes
+                                    ? a.data() + i + lane_walker::most_bytes
+                                    : nullptr;
+      i += fold.lanes.window(w, k, end, s, nullptr, ahead);
       r[0] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[0] != 0 ? m : 0));
       r[1] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[1] != 0 ? m : 0));
       continue;
@@ -1653,6 +1711,10 @@ std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexc
   for (packed_number::run u = a.first_run(); u.count != 0; u = a.run_after(u))
     r = u.packed ? fold_word_run(u.words(), r, red) : *fold_rest(u.bytes(), 0, b, r, k, false);
   return *fold_rest(a.tail(), 0, b, r, k, false);
+}
+
+void force_no_lane_memory(bool none) noexcept {
+  lane_memory_refused.store(none, std::memory_order_relaxed);
 }
 
 }  // namespace leftrem

@@ -46,4 +46,8 @@ std::optional<std::int32_t> fold_digits(std::span<const char> a, std::int32_t b)
 // leading run.
 std::int32_t fold_packed(const remtools::packed_number& a, std::int32_t b) noexcept;
 
+// For tests: where `none`, the search and the walk by lanes go as where memory for their parsed
+// words ran out (the portable chains, the plain walk); false goes back.
+void force_no_lane_memory(bool none) noexcept;
+
 }  // namespace leftrem

@@ -53,20 +53,30 @@ using search_words = std::size_t (*)(const double* w, std::size_t from, std::siz
                                      const chain_step& s, const char* ahead, double* a,
                                      double* before, std::uint32_t& low) noexcept;
 
-// The walk of bytes of any value (byte_walker, fold.cpp) by search_lanes chains of words of
-// eight bytes, chain j over the words at p + j * stride, each word in two steps
-// a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m and
-// t the value of four bytes in base 10, each byte of its digit_value: -195536 <= t <= 87769. So a
-// stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
+// The first pass of the walk of bytes of any value (byte_walker, fold.cpp) over search_lanes
+// stretches of `words` words, a multiple of 4, stretch j at p + j * stride: t, the value of half
+// k of its words in base 10, four bytes each of its digit_value (-195536 <= t <= 87769), into
+// h[k * search_lanes + j] (h 16-byte aligned), and the sums over k of t times hi[k] and times
+// lo[k] into sums[j] and sums[search_lanes + j], exactly where each weight is below 2^16 and
+// there are at most 2048 halves. Returns whether some byte's code is below 33 (whitespace among
+// them).
+using parse_walk_lanes = bool (*)(const char* p, std::size_t stride, std::size_t words,
+                                  const double* hi, const double* lo, std::int32_t* h,
+                                  double* sums) noexcept;
+
+// The walk by search_lanes chains over the halves h of parse_walk_lanes, each word in two steps
+// a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m. So
+// a stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
 // From word `from` on, steps a[] over the words; returns the index of the first word after one
 // of whose two steps, or for word 0 before it, some chain's a lies in [low, high], each a above
 // m / 2 at word 0 taken as a - m first. Then before[] holds the values before it, a[] those after
 // it and bit j of `near` is set for each chain j whose a did; or, with `near` 0, it returns
-// `words`, a[] the values there.
+// `words`, a[] the values there. `ahead`, where not null, is asked into the cache, 256 bytes a
+// word: the next window's bytes.
 // Preconditions: a[j] integers, in [0, m) where `from` is 0, else |a[j]| < 2^31; m in
 // 1 ... 2^31; low <= high, integers below 2^31 in magnitude.
-using walk_words = std::size_t (*)(const char* p, std::size_t stride, std::size_t from,
-                                   std::size_t words, const chain_step& s, double low, double high,
+using walk_words = std::size_t (*)(const std::int32_t* h, std::size_t from, std::size_t words,
+                                   const chain_step& s, const char* ahead, double low, double high,
                                    double* a, double* before, std::uint32_t& near) noexcept;
 
 }  // namespace leftrem

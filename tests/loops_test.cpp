@@ -707,7 +707,11 @@ namespace {
 // makes them, and each must stop at the first word after one of whose steps (or before word 0)
 // a chain's value is in the look, naming exactly those chains, their values before and after it
 // congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; or go to the end.
-[[maybe_unused]] void expect_walk_words(leftrem::walk_words kernel) {
+// Where the words are a multiple of 4, `parse` (a parse_walk_lanes) gives the kernel its halves,
+// and they, its sums and its look at the codes below 33 must be the exact ones; elsewhere the
+// test makes the halves itself.
+[[maybe_unused]] void expect_walk_words(leftrem::walk_words kernel,
+                                        leftrem::parse_walk_lanes parse) {
   std::mt19937_64 rng(29);
   constexpr std::size_t lanes = leftrem::search_lanes;
   constexpr std::int64_t low = -26536, high = 25769;
@@ -718,12 +722,24 @@ namespace {
     const bool invertible = m % 2 != 0 && m % 5 != 0;
     const leftrem::chain_step step = {static_cast<double>(m), static_cast<double>(base),
                                       static_cast<double>(base) / static_cast<double>(m)};
-    for (const std::size_t words : {std::size_t{24}, std::size_t{26}, std::size_t{7}}) {
+    for (const std::size_t words :
+         {std::size_t{24}, std::size_t{20}, std::size_t{26}, std::size_t{7}}) {
       SCOPED_TRACE(std::to_string(m) + ", " + std::to_string(words) + " words");
       const std::size_t stride = 8 * words + 8 * static_cast<std::size_t>(rng() % 3);
       std::string bytes(lanes * stride + 32, '\0');
+      // Bytes of every code; for 20 words none below 33, which the parse must tell apart.
+      const unsigned least_code = words == 20 ? 33 : 0;
       for (char& c : bytes)
-        c = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : '0' + rng() % 10);
+        c = static_cast<char>(rng() % 4 == 0 ? least_code + rng() % (256 - least_code)
+                                             : '0' + rng() % 10);
+      bool low_codes = false;
+      for (std::size_t c = 0; c < lanes; ++c) {
+        for (std::size_t i = 0; i < 8 * words; ++i)
+          low_codes |= static_cast<unsigned char>(bytes[c * stride + i]) < 33;
+      }
+      // h: each step's four bytes as the kernel takes them, half k of chain c at k * lanes + c.
+      std::vector<std::int32_t> h(2 * words * lanes);
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(h.data()) % 16, 0u);
       // residue[c][k]: chain c's after k steps of four bytes.
       std::vector<std::vector<std::uint64_t>> residue(lanes);
       double a[lanes];
@@ -734,6 +750,7 @@ namespace {
           std::int64_t v = 0;
           for (std::size_t i = 0; i < 4; ++i)
             v = v * 10 + remtools::digit_value(bytes[c * stride + 4 * j + i]);
+          h[j * lanes + c] = static_cast<std::int32_t>(v);
           t[j] = static_cast<std::uint64_t>(
               (v % static_cast<std::int64_t>(m) + static_cast<std::int64_t>(m)) %
               static_cast<std::int64_t>(m));
@@ -756,6 +773,29 @@ namespace {
         residue[c] = {start};
         for (std::size_t j = 0; j < steps; ++j)
           residue[c].push_back((residue[c].back() * base + t[j]) % m);
+      }
+      if (words % 4 == 0) {
+        // The parse against the halves above and against exact sums, with weights of 16 bits
+        // at their largest and at random.
+        std::vector<double> hi(2 * words), lo(2 * words);
+        for (std::size_t k = 0; k < 2 * words; ++k) {
+          hi[k] = static_cast<double>(k % 3 == 0 ? 65535 : rng() % 65536);
+          lo[k] = static_cast<double>(k % 5 == 0 ? 65535 : rng() % 65536);
+        }
+        std::vector<std::int32_t> parsed(h.size(), 0x5a5a5a5a);
+        double sums[2 * lanes];
+        ASSERT_EQ(parse(bytes.data(), stride, words, hi.data(), lo.data(), parsed.data(), sums),
+                  low_codes);
+        ASSERT_EQ(parsed, h);
+        for (std::size_t c = 0; c < lanes; ++c) {
+          std::int64_t by_hi = 0, by_lo = 0;
+          for (std::size_t k = 0; k < 2 * words; ++k) {
+            by_hi += h[k * lanes + c] * static_cast<std::int64_t>(hi[k]);
+            by_lo += h[k * lanes + c] * static_cast<std::int64_t>(lo[k]);
+          }
+          ASSERT_EQ(sums[c], static_cast<double>(by_hi)) << "chain " << c;
+          ASSERT_EQ(sums[lanes + c], static_cast<double>(by_lo)) << "chain " << c;
+        }
       }
       // The chains' starts lie in [0, m); a step's value within the bound.
       const auto congruent = [&](double x, std::uint64_t r, bool start = false) {
@@ -787,8 +827,8 @@ namespace {
         }
         double before[lanes];
         std::uint32_t near = 0xdead;
-        const std::size_t got = kernel(bytes.data(), stride, i, words, step, double{low},
-                                       double{high}, a, before, near);
+        const std::size_t got =
+            kernel(h.data(), i, words, step, nullptr, double{low}, double{high}, a, before, near);
         ASSERT_EQ(got, first) << "from word " << i;
         ASSERT_EQ(near, want) << "at word " << got;
         for (std::size_t c = 0; c < lanes; ++c) {
@@ -816,7 +856,7 @@ TEST(Kernels, WalkWordsNearTheLook) {
     if (!remtools::cpu_supports_avx2()) {
       GTEST_SKIP() << "this machine has no AVX2";
     }
-    expect_walk_words(leftrem::walk_words_avx2);
+    expect_walk_words(leftrem::walk_words_avx2, leftrem::parse_walk_lanes_avx2);
   } else {
     GTEST_SKIP() << "no AVX2 kernel in this build";
   }
@@ -1974,6 +2014,34 @@ std::string reaching_zero(std::mt19937_64& rng, std::size_t n, char lead, std::i
 }
 
 }  // namespace
+
+// Where memory for the lanes' parsed words runs out, the search and the walk by lanes go the
+// portable ways: a '-' first with 0 reached in a window of the lanes and never, and one byte in
+// ten a '.' over several windows, with a space deep in it that fold_digits must refuse, on one
+// worker and over three, against the plain loop.
+TEST(Kernels, LanesWithoutTheirMemory) {
+  std::mt19937_64 rng(41);
+  std::vector<std::string> numbers = {reaching_zero(rng, 300000, '-', 2147483647, {100000}),
+                                      reaching_zero(rng, 300000, '-', 268435456, {})};
+  std::string dotted = testing_support::random_digits(rng, 400000);
+  for (std::size_t i = 9; i < dotted.size(); i += 10)
+    dotted[i] = '.';
+  numbers.push_back(dotted);
+  dotted[300001] = ' ';
+  numbers.push_back(dotted);
+  leftrem::force_no_lane_memory(true);
+  for (const auto& split : {std::pair<unsigned, std::size_t>{1, 0}, {3, 65536}}) {
+    remtools::force_split(split.first, split.second);
+    for (const std::string& s : numbers) {
+      for (const std::int32_t b : {2147483647, 268435456}) {
+        SCOPED_TRACE(std::to_string(split.first) + " workers, mod " + std::to_string(b));
+        expect_consistent(s, b);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+  leftrem::force_no_lane_memory(false);
+}
 
 // Bytes of negative value close together and long enough for the 32 stretches side by side of
 // leftrem's lane walk (16 KiB, about a whole window, and more), for moduli of 2^28 and more: every

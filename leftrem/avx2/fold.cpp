@@ -171,76 +171,35 @@ std::size_t search_low_words_avx2(const double* w, std::size_t from, std::size_t
   return words;
 }
 
-std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from, std::size_t words,
-                            const chain_step& s, double low, double high, double* a, double* before,
-                            std::uint32_t& near) noexcept {
+bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
+                           const double* lo, std::int32_t* h, double* sums) noexcept {
   constexpr int vectors = search_lanes / 4;
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i tens = _mm256_set1_epi16(0x010a);
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);
   // 176 * 1111: four bytes' offsets, each byte's value plus 176 being its code ^ 0x80.
   const __m256i offsets = _mm256_set1_epi32(195536);
-  const __m256d m = _mm256_set1_pd(s.m);
-  const __m256d base = _mm256_set1_pd(s.base);
-  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
-  // x lies in [low, high] only where |x| <= reach: the look at |x| first, one operation fewer
-  // than the exact look, which then takes only the words where it held.
-  const __m256d reach = _mm256_set1_pd(std::max(-low, high));
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  const auto size = [&](__m256d x) noexcept { return _mm256_and_pd(x, magnitude); };
-  // The four-byte values of x's bytes less their offsets, in 32-bit lanes.
-  const auto fours = [&](__m256i x) noexcept {
-    return _mm256_sub_epi32(
-        _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_xor_si256(x, flip), tens), hundreds),
-        offsets);
-  };
-  __m256d acc[vectors];
+  __m256i least = _mm256_set1_epi8(-1);
   for (int v = 0; v < vectors; ++v) {
-    acc[v] = _mm256_loadu_pd(a + 4 * v);
-    // The starts in [0, m) within m / 2 of 0, so that one congruent to a value near 0 is it.
-    if (from == 0) {
-      const __m256d above =
-          _mm256_cmp_pd(acc[v], _mm256_mul_pd(m, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
-      acc[v] = _mm256_blendv_pd(acc[v], _mm256_sub_pd(acc[v], m), above);
-    }
-  }
-  near = 0;
-  // Word w's two steps, halves[0] and halves[1] its halves' values: true where it stops.
-  const auto word = [&](const __m256d* first, const __m256d* second, std::size_t w) noexcept {
-    __m256d prev[vectors];
-    __m256d least = _mm256_set1_pd(INFINITY);
-    for (int v = 0; v < vectors; ++v) {
-      prev[v] = acc[v];
-      const __m256d half = step_with_exact_product(acc[v], first[v], m, base, base_over_m);
-      acc[v] = step_with_exact_product(half, second[v], m, base, base_over_m);
-      least = _mm256_min_pd(least, _mm256_min_pd(size(half), size(acc[v])));
-      if (w == 0) least = _mm256_min_pd(least, size(prev[v]));
-    }
-    const __m256d any = _mm256_cmp_pd(least, reach, _CMP_LE_OQ);
-    if (_mm256_testz_pd(any, any) != 0) return false;
-    // The halves' values taken again, on this rare path, rather than kept through every word
-    // in registers that the chains already fill.
-    double halves[search_lanes];
-    for (int v = 0; v < vectors; ++v) {
-      _mm256_storeu_pd(before + 4 * v, prev[v]);
-      _mm256_storeu_pd(a + 4 * v, acc[v]);
-      _mm256_storeu_pd(halves + 4 * v,
-                       step_with_exact_product(prev[v], first[v], m, base, base_over_m));
-    }
-    near = exact_look(before, halves, a, w == 0, low, high);
-    return near != 0;
-  };
-  std::size_t i = from;
-  for (; i + 4 <= words; i += 4) {
-    // g[h][v]: half h of the words i ... i + 3 (word h / 2) of chains 4 v ... 4 v + 3, the
-    // value of its four bytes: -195536 ... 87769.
-    __m256d g[8][vectors];
-    for (int v = 0; v < vectors; ++v) {
-      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
+    const char* at = p + static_cast<std::size_t>(4 * v) * stride;
+    std::int32_t* out = h + 4 * v;
+    // Four sums of each kind, by the halves' places in their vectors, so that the additions
+    // overlap.
+    __m256d by_hi[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                        _mm256_setzero_pd()};
+    __m256d by_lo[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                        _mm256_setzero_pd()};
+    for (std::size_t i = 0; i < words; i += 4) {
+      // The four-byte values of a chain's 32 bytes from word i, in 32-bit lanes: per 128-bit
+      // lane, halves 0 ... 3 (low) or 4 ... 7 (high).
       const auto load = [&](std::size_t c) noexcept {
-        return fours(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride)));
+        const __m256i x =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c * stride + 8 * i));
+        least = _mm256_min_epu8(least, x);
+        return _mm256_sub_epi32(
+            _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_xor_si256(x, flip), tens), hundreds),
+            offsets);
       };
-      // Per 128-bit lane, halves 0 ... 3 (low) or 4 ... 7 (high) of one chain.
       const __m256i f0 = load(0);
       const __m256i f1 = load(1);
       const __m256i f2 = load(2);
@@ -255,31 +214,81 @@ std::size_t walk_words_avx2(const char* p, std::size_t stride, std::size_t from,
           _mm256_unpacklo_epi64(hi01, hi23),  // half 2 | 6
           _mm256_unpackhi_epi64(hi01, hi23),  // half 3 | 7
       };
-      for (int h = 0; h < 4; ++h) {
-        g[h][v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves[h]));
-        g[h + 4][v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(halves[h], 1));
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t upper = 0; upper < 2; ++upper) {
+          const std::size_t half = 2 * i + k + 4 * upper;
+          const __m128i t = upper == 0 ? _mm256_castsi256_si128(halves[k])
+                                       : _mm256_extracti128_si256(halves[k], 1);
+          _mm_store_si128(reinterpret_cast<__m128i*>(out + half * search_lanes), t);
+          const __m256d x = _mm256_cvtepi32_pd(t);
+          by_hi[k] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(hi + half), by_hi[k]);
+          by_lo[k] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(lo + half), by_lo[k]);
+        }
       }
     }
-    for (std::size_t t = 0; t < 4; ++t) {
-      if (word(g[2 * t], g[2 * t + 1], i + t)) return i + t;
+    _mm256_storeu_pd(sums + 4 * v, _mm256_add_pd(_mm256_add_pd(by_hi[0], by_hi[1]),
+                                                 _mm256_add_pd(by_hi[2], by_hi[3])));
+    _mm256_storeu_pd(sums + search_lanes + 4 * v, _mm256_add_pd(_mm256_add_pd(by_lo[0], by_lo[1]),
+                                                                _mm256_add_pd(by_lo[2], by_lo[3])));
+  }
+  // Some byte below 33 where the least code, less 32 with saturation, leaves 0 in its byte.
+  const __m256i below =
+      _mm256_cmpeq_epi8(_mm256_subs_epu8(least, _mm256_set1_epi8(32)), _mm256_setzero_si256());
+  return _mm256_testz_si256(below, below) == 0;
+}
+
+std::size_t walk_words_avx2(const std::int32_t* h, std::size_t from, std::size_t words,
+                            const chain_step& s, const char* ahead, double low, double high,
+                            double* a, double* before, std::uint32_t& near) noexcept {
+  constexpr int vectors = search_lanes / 4;
+  const __m256d m = _mm256_set1_pd(s.m);
+  const __m256d base = _mm256_set1_pd(s.base);
+  const __m256d base_over_m = _mm256_set1_pd(s.base_over_m);
+  // x lies in [low, high] only where |x| <= reach: the look at |x| first, one operation fewer
+  // than the exact look, which then takes only the words where it held.
+  const __m256d reach = _mm256_set1_pd(std::max(-low, high));
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const auto size = [&](__m256d x) noexcept { return _mm256_and_pd(x, magnitude); };
+  const auto half = [&](const std::int32_t* at, int v) noexcept {
+    return _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(at + 4 * v)));
+  };
+  __m256d acc[vectors];
+  for (int v = 0; v < vectors; ++v) {
+    acc[v] = _mm256_loadu_pd(a + 4 * v);
+    // The starts in [0, m) within m / 2 of 0, so that one congruent to a value near 0 is it.
+    if (from == 0) {
+      const __m256d above =
+          _mm256_cmp_pd(acc[v], _mm256_mul_pd(m, _mm256_set1_pd(0.5)), _CMP_GT_OQ);
+      acc[v] = _mm256_blendv_pd(acc[v], _mm256_sub_pd(acc[v], m), above);
     }
   }
-  // The last words, fewer than four, one at a time.
-  for (; i < words; ++i) {
-    __m256d first[vectors];
-    __m256d second[vectors];
+  near = 0;
+  for (std::size_t w = from; w < words; ++w) {
+    if (ahead != nullptr)
+      remtools::prefetch_range(ahead, static_cast<std::ptrdiff_t>(256 * w), 256);
+    const std::int32_t* first = h + 2 * w * search_lanes;
+    const std::int32_t* second = first + search_lanes;
+    __m256d least = _mm256_set1_pd(INFINITY);
     for (int v = 0; v < vectors; ++v) {
-      const char* at = p + static_cast<std::size_t>(4 * v) * stride + 8 * i;
-      std::int64_t w[4];
-      for (std::size_t c = 0; c < 4; ++c)
-        std::memcpy(&w[c], at + c * stride, 8);
-      // Chains 0 ... 3, each its halves' values in a 64-bit lane, then half 0 | half 1.
-      const __m256i f = fours(_mm256_set_epi64x(w[3], w[2], w[1], w[0]));
-      const __m256i h = _mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-      first[v] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(h));
-      second[v] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1));
+      _mm256_storeu_pd(before + 4 * v, acc[v]);
+      if (w == 0) least = _mm256_min_pd(least, size(acc[v]));
+      const __m256d mid = step_with_exact_product(acc[v], half(first, v), m, base, base_over_m);
+      acc[v] = step_with_exact_product(mid, half(second, v), m, base, base_over_m);
+      least = _mm256_min_pd(least, _mm256_min_pd(size(mid), size(acc[v])));
     }
-    if (word(first, second, i)) return i;
+    const __m256d any = _mm256_cmp_pd(least, reach, _CMP_LE_OQ);
+    if (_mm256_testz_pd(any, any) != 0) continue;
+    // The halves' values taken again, on this rare path, rather than kept through every word
+    // in registers that the chains already fill.
+    double halves[search_lanes];
+    for (int v = 0; v < vectors; ++v) {
+      _mm256_storeu_pd(a + 4 * v, acc[v]);
+      _mm256_storeu_pd(halves + 4 * v,
+                       step_with_exact_product(_mm256_loadu_pd(before + 4 * v), half(first, v), m,
+                                               base, base_over_m));
+    }
+    near = exact_look(before, halves, a, w == 0, low, high);
+    if (near != 0) return w;
   }
   for (int v = 0; v < vectors; ++v)
     _mm256_storeu_pd(a + 4 * v, acc[v]);
