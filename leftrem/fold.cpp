@@ -530,13 +530,15 @@ inline std::uint64_t chain_residue(double x, std::int64_t m) noexcept {
 // every half word of the window once, into memory of the thread's own (lane_scratch), with the
 // sums that give each stretch's value, so the residue at each stretch's start, and tells whether
 // a look for whitespace is needed; then walk_words walks them all from there at once, and a word
-// after one of whose two steps a chain's a lies in [-near_below, near_above] goes through
-// byte_walker::words from its exact residue: with |a| <= m / 2 + 2^18 < m - near_below, a is the
-// value in that range that Q_4 or Q_8 is congruent to, if any. So does every word where the sign
-// may change: a sign changes only at a byte whose residue before it is congruent to a value in [-7,
-// 17], or whose residue after it is 0 (byte_walker), which makes a step's Q_4 or Q_8 near, but for
-// a stretch's first byte, whose residue before it is the stretch's start: walk_words looks at that
-// too. Each stretch's walk is a map from its sign at its start to its sign at its end, and the
+// before which or after one of whose two steps a chain's a lies in [-near_below, near_above] goes
+// through byte_walker::words from its exact residue: with |a| <= m / 2 + 2^18 < m - near_below,
+// a is the value in that range that Q_4 or Q_8 is congruent to, if any. So does every word where
+// the sign may change: a sign changes only at a byte whose residue before it is congruent to a
+// value in [-7, 17], or whose residue after it is 0 (byte_walker), which makes the end of the
+// step before it near where the byte is the first of its step, and the end of its own step near
+// otherwise. The step before a word's first byte is the last of the word before, or the
+// stretch's start: so the look takes the value before each word as well as after each step.
+// Each stretch's walk is a map from its sign at its start to its sign at its end, and the
 // window's is the maps in order.
 class lane_walker {
  public:

@@ -67,9 +67,9 @@ using parse_walk_lanes = bool (*)(const char* p, std::size_t stride, std::size_t
 // The walk by search_lanes chains over the halves h of parse_walk_lanes, each word in two steps
 // a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m. So
 // a stays congruent to the walk's residue and |a| <= m / 2 + 2^10 + 195536.
-// From word `from` on, steps a[] over the words; returns the index of the first word after one
-// of whose two steps, or for word 0 before it, some chain's a lies in [low, high], each a above
-// m / 2 at word 0 taken as a - m first. Then before[] holds the values before it, a[] those after
+// From word `from` on, steps a[] over the words; returns the index of the first word before which
+// or after one of whose two steps some chain's a lies in [low, high], each a above m / 2 at word
+// 0 taken as a - m first. Then before[] holds the values before it, a[] those after
 // it and bit j of `near` is set for each chain j whose a did; or, with `near` 0, it returns
 // `words`, a[] the values there. `ahead`, where not null, is asked into the cache, 256 bytes a
 // word: the next window's bytes.

@@ -704,7 +704,7 @@ namespace {
 // code, each chain from a start chosen so that its residue after one chosen step of four bytes,
 // or the start itself, is a value at an edge of the look [low, high], just outside it, 0, or
 // left to chance; the calls go from every word on where the last call stopped, as lane_walker
-// makes them, and each must stop at the first word after one of whose steps (or before word 0)
+// makes them, and each must stop at the first word before which or after one of whose steps
 // a chain's value is in the look, naming exactly those chains, their values before and after it
 // congruent to the residues there and within m / 2 + 2^10 + 195536 of 0; or go to the end.
 // Where the words are a multiple of 4, `parse` (a parse_walk_lanes) gives the kernel its halves,
@@ -818,7 +818,7 @@ namespace {
         std::uint32_t want = 0;
         for (std::size_t w = i; w < words && want == 0; ++w) {
           for (std::size_t c = 0; c < lanes; ++c) {
-            if ((w == 0 && in_look(residue[c][0])) || in_look(residue[c][2 * w + 1]) ||
+            if (in_look(residue[c][2 * w]) || in_look(residue[c][2 * w + 1]) ||
                 in_look(residue[c][2 * w + 2])) {
               want |= std::uint32_t{1} << c;
               first = w;
@@ -2056,6 +2056,38 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
   std::mt19937_64 rng(31);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   const std::string negative_bytes = {'.', '-', '\0', '\x80', '\xff', '/'};
+  // A word that ends at 0, then bytes of value -176: the sign turns at the next word's first
+  // byte, and no step after it ends near 0. Then the same after bytes of negative value dense,
+  // at each place of a word: a remainder from which a byte turns the sign, in [0, 17] or
+  // [-7, -1], and then that byte over and over, of value -176 or 79, which keeps the sign it
+  // sets.
+  for (const std::int32_t b : {2147483647, 999999937}) {
+    SCOPED_TRACE(b);
+    const std::uint32_t m = remtools::magnitude(b);
+    const std::string s = ".D.D.D.D" + std::string(16408, '\x80');
+    ASSERT_EQ(leftrem::fold_bytes({s.data(), 8}, b), 0);
+    expect_left(s, b);
+    for (std::size_t at = 0; at < 8; ++at) {
+      for (const bool down : {true, false}) {
+        std::string x;
+        for (std::size_t k = 0; k < 20000 + at; ++k) {
+          x += rng() % 3 == 0 ? negative_bytes[pick(negative_bytes.size())]
+                              : static_cast<char>('0' + rng() % 10);
+        }
+        std::int32_t r = leftrem::fold_bytes({x.data(), x.size()}, b);
+        if (down == (r < 0)) {
+          x += residue_digits(r, b, 0);
+          x += down ? "0" : ".";  // 0 or -2
+          r = leftrem::fold_bytes({x.data(), x.size()}, b);
+        }
+        x += residue_digits(r, b, down ? pick(18) : m - 1 - pick(7));
+        x += std::string(20000, down ? '\x80' : '\x7f');
+        SCOPED_TRACE(std::to_string(at) + (down ? ", down" : ", up"));
+        ASSERT_EQ(leftrem::fold_bytes({x.data(), x.size()}, b) < 0, down);
+        expect_left(x, b);
+      }
+    }
+  }
   const std::int32_t moduli[] = {2147483647, -2147483647, INT32_MIN,
                                  999999937,  268435456,   268435455};
   for (const std::int32_t b : moduli) {

@@ -52,16 +52,14 @@ inline __m256d step_with_exact_product(__m256d a, __m256d g, __m256d m, __m256d 
   return _mm256_fnmadd_pd(q, m, h);
 }
 
-// The bits of the chains whose value after either half of a word, or before it where
-// `first_word`, lies in [low, high]: walk_words' look, exactly, where the look at the values'
-// size found that one may.
+// The bits of the chains whose value before a word or after either of its halves lies in
+// [low, high]: walk_words' look, exactly, where the look at the values' size found that one may.
 std::uint32_t exact_look(const double* before, const double* halves, const double* after,
-                         bool first_word, double low, double high) noexcept {
+                         double low, double high) noexcept {
   std::uint32_t in = 0;
   const auto within = [&](double x) noexcept { return x >= low && x <= high; };
   for (std::size_t c = 0; c < search_lanes; ++c) {
-    if (within(halves[c]) || within(after[c]) || (first_word && within(before[c])))
-      in |= std::uint32_t{1} << c;
+    if (within(before[c]) || within(halves[c]) || within(after[c])) in |= std::uint32_t{1} << c;
   }
   return in;
 }
@@ -271,7 +269,9 @@ std::size_t walk_words_avx2(const std::int32_t* h, std::size_t from, std::size_t
     __m256d least = _mm256_set1_pd(INFINITY);
     for (int v = 0; v < vectors; ++v) {
       _mm256_storeu_pd(before + 4 * v, acc[v]);
-      if (w == 0) least = _mm256_min_pd(least, size(acc[v]));
+      // The value before the word too: a byte that turns the sign may be its first, after a
+      // word that ended near 0, and the next half may end far from it.
+      least = _mm256_min_pd(least, size(acc[v]));
       const __m256d mid = step_with_exact_product(acc[v], half(first, v), m, base, base_over_m);
       acc[v] = step_with_exact_product(mid, half(second, v), m, base, base_over_m);
       least = _mm256_min_pd(least, _mm256_min_pd(size(mid), size(acc[v])));
@@ -287,7 +287,7 @@ std::size_t walk_words_avx2(const std::int32_t* h, std::size_t from, std::size_t
                        step_with_exact_product(_mm256_loadu_pd(before + 4 * v), half(first, v), m,
                                                base, base_over_m));
     }
-    near = exact_look(before, halves, a, w == 0, low, high);
+    near = exact_look(before, halves, a, low, high);
     if (near != 0) return w;
   }
   for (int v = 0; v < vectors; ++v)
