@@ -519,6 +519,14 @@ std::uint64_t value_of_sums(double hi, double lo, const reducer& red) noexcept {
   return red.reduce((residue_of(hi, red) << 16) + residue_of(lo, red));
 }
 
+// The window of `bytes` bytes after the one at `at`, where that one is read in place (w is `at`
+// itself, not a copy) and the next one lies whole before `end`; else null. A lanes kernel asks
+// for its lines while it works on the one before.
+const char* next_in_place(const char* w, const char* at, const char* end,
+                          std::size_t bytes) noexcept {
+  return w == at && static_cast<std::size_t>(end - at) >= 2 * bytes ? at + bytes : nullptr;
+}
+
 // The residue mod m of a value of a kernel's chains: an integer x with |x| < m.
 inline std::uint64_t chain_residue(double x, std::int64_t m) noexcept {
   const auto v = static_cast<std::int64_t>(x);
@@ -820,8 +828,7 @@ std::int32_t fold_from(std::span<const char> a, std::size_t i, std::int32_t b, s
     if (fold.lanes.usable() && n - i >= lane_walker::least_bytes && i >= looked_to) {
       if (dense_negative(p + i, dense_look_bytes)) {
         // The next window's lines asked for where a whole one follows this one.
-        const char* const ahead =
-            n - i >= 2 * lane_walker::most_bytes ? p + i + lane_walker::most_bytes : nullptr;
+        const char* const ahead = next_in_place(p + i, p + i, p + n, lane_walker::most_bytes);
         i += fold.lanes.walk(p + i, n - i, r, nullptr, ahead);
         continue;
       }
@@ -918,8 +925,7 @@ class zero_search {
           file_mapping::bytes_at(p + i, lane_window_bytes, p + i + lane_window_bytes);
       // Where the window is read in place and the next one follows it here, the next one's
       // lines are asked for while this one is searched; a copied one is in the cache.
-      const char* const ahead =
-          w == p + i && n - i >= 2 * lane_window_bytes ? p + i + lane_window_bytes : nullptr;
+      const char* const ahead = next_in_place(w, p + i, end, lane_window_bytes);
       if (interleaved_by_lanes(w, ahead, *lanes, q, e)) {
         e.at += i;
         return e;
@@ -1310,9 +1316,7 @@ std::optional<std::int32_t> fold_rest_in_one_part(std::span<const char> a, std::
       // A whole window of the lanes, which looks for whitespace as it takes the values.
       bool spaced = false;
       std::int32_t x = r;
-      const char* const ahead = w == a.data() + at && end - at >= 2 * dense_walk_bytes
-                                    ? a.data() + at + dense_walk_bytes
-                                    : nullptr;
+      const char* const ahead = next_in_place(w, a.data() + at, a.data() + end, dense_walk_bytes);
       const std::size_t taken =
           fold.lanes.walk(w, dense_walk_bytes, x, spaces_refused ? &spaced : nullptr, ahead);
       if (spaced) {
@@ -1382,9 +1386,8 @@ walk_ends walk_both(std::span<const char> a, std::size_t from, std::size_t to, s
       if (!dense_negative(w, n)) return left_off();
       auto end = static_cast<std::uint64_t>(r[0]);
       std::array<unsigned, 2> s = {0, 1};
-      const char* const ahead = w == a.data() + i && to - i >= 2 * lane_walker::most_bytes
-                                    ? a.data() + i + lane_walker::most_bytes
-                                    : nullptr;
+      const char* const ahead =
+          next_in_place(w, a.data() + i, a.data() + to, lane_walker::most_bytes);
       i += fold.lanes.window(w, k, end, s, nullptr, ahead);
       r[0] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[0] != 0 ? m : 0));
       r[1] = static_cast<std::int32_t>(static_cast<std::int64_t>(end) - (s[1] != 0 ? m : 0));

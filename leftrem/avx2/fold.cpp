@@ -89,6 +89,14 @@ std::uint32_t exact_look(const double* before, const double* halves, const doubl
   return in;
 }
 
+// The sums of chains 4 v ... 4 v + 3 of a parse (parse_lanes, parse_walk_lanes), each kind kept
+// in two parts so that the additions overlap: sums[j] by the high halves of the weights,
+// sums[search_lanes + j] by the low.
+inline void store_sums(double* sums, int v, const __m256d* by_hi, const __m256d* by_lo) noexcept {
+  _mm256_storeu_pd(sums + 4 * v, _mm256_add_pd(by_hi[0], by_hi[1]));
+  _mm256_storeu_pd(sums + search_lanes + 4 * v, _mm256_add_pd(by_lo[0], by_lo[1]));
+}
+
 }  // namespace
 
 bool parse_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
@@ -126,8 +134,7 @@ bool parse_lanes_avx2(const char* p, std::size_t stride, std::size_t words, cons
         by_lo[t % 2] = _mm256_fmadd_pd(g[t], _mm256_broadcast_sd(lo + i + t), by_lo[t % 2]);
       }
     }
-    _mm256_storeu_pd(sums + 4 * v, _mm256_add_pd(by_hi[0], by_hi[1]));
-    _mm256_storeu_pd(sums + search_lanes + 4 * v, _mm256_add_pd(by_lo[0], by_lo[1]));
+    store_sums(sums, v, by_hi, by_lo);
   }
   const __m256i over = _mm256_subs_epu8(seen, _mm256_set1_epi8(9));
   return _mm256_testz_si256(over, over) != 0;
@@ -181,12 +188,9 @@ bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
   for (int v = 0; v < vectors; ++v) {
     const char* at = p + static_cast<std::size_t>(4 * v) * stride;
     std::int32_t* out = h + 4 * v;
-    // Four sums of each kind, by the halves' places in their vectors, so that the additions
-    // overlap.
-    __m256d by_hi[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
-                        _mm256_setzero_pd()};
-    __m256d by_lo[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
-                        _mm256_setzero_pd()};
+    // Two sums of each kind, halves 0, 2 ... and 1, 3 ..., so that the additions overlap.
+    __m256d by_hi[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    __m256d by_lo[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
     for (std::size_t i = 0; i < words; i += 4) {
       // The four-byte values of a chain's 32 bytes from word i, in 32-bit lanes: per 128-bit
       // lane, halves 0 ... 3 (low) or 4 ... 7 (high).
@@ -219,15 +223,12 @@ bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
                                        : _mm256_extracti128_si256(halves[k], 1);
           _mm_store_si128(reinterpret_cast<__m128i*>(out + half * search_lanes), t);
           const __m256d x = _mm256_cvtepi32_pd(t);
-          by_hi[k] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(hi + half), by_hi[k]);
-          by_lo[k] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(lo + half), by_lo[k]);
+          by_hi[k % 2] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(hi + half), by_hi[k % 2]);
+          by_lo[k % 2] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(lo + half), by_lo[k % 2]);
         }
       }
     }
-    _mm256_storeu_pd(sums + 4 * v, _mm256_add_pd(_mm256_add_pd(by_hi[0], by_hi[1]),
-                                                 _mm256_add_pd(by_hi[2], by_hi[3])));
-    _mm256_storeu_pd(sums + search_lanes + 4 * v, _mm256_add_pd(_mm256_add_pd(by_lo[0], by_lo[1]),
-                                                                _mm256_add_pd(by_lo[2], by_lo[3])));
+    store_sums(sums, v, by_hi, by_lo);
   }
   // Some byte below 33 where the least code, less 32 with saturation, leaves 0 in its byte.
   const __m256i below =
