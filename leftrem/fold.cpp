@@ -463,6 +463,9 @@ constexpr std::size_t lane_scratch_bytes =
     std::max(sizeof(double) * search_lanes * lane_words,
              sizeof(std::int32_t) * search_lanes * 2 * walk_lane_words);
 
+// The weights of parse_walk_lanes for a window's longest stretches, two for each half.
+constexpr std::size_t walk_weights = 2 * 2 * walk_lane_words;
+
 // Word i of k weighs 10^(g (k - 1 - i)) mod m: into hi and lo in halves of 16 bits.
 template <std::size_t K>
 void set_weights(const reducer& red, unsigned g, std::array<double, K>& hi,
@@ -476,17 +479,31 @@ void set_weights(const reducer& red, unsigned g, std::array<double, K>& hi,
   }
 }
 
+// Half k of the walk's longest stretches weighs 10^(4 (2 walk_lane_words - 1 - k)) mod m, at
+// w[walk_weight_at(k)] and the place after it.
+void set_walk_weights(const reducer& red, std::int64_t* w) noexcept {
+  const std::uint64_t step = red.pow10(4);
+  std::uint64_t weight = red.reduce(1);
+  for (std::size_t k = 2 * walk_lane_words; k-- > 0;) {
+    w[walk_weight_at(k)] = w[walk_weight_at(k) + 1] = static_cast<std::int64_t>(weight);
+    weight = red.multiply(weight, step);
+  }
+}
+
 // What a thread's search and walk by lanes work in: the words of a window as parse_lanes or
 // parse_walk_lanes gives them, and the weights of a stretch's words (the search's, of 8 digits)
-// and halves (the walk's, of 4 bytes) for the modulus they last took. Each thread's own, made
-// on its first use and kept, so that a search left by a long jump owns nothing.
+// and halves (the walk's, of 4 bytes, after the words) for the modulus they last took. Each
+// thread's own, made on its first use and kept, so that a search left by a long jump owns
+// nothing.
 struct lane_scratch {
-  remtools::aligned_bytes words;  // lane_scratch_bytes, once made
+  remtools::aligned_bytes words;  // lane_scratch_bytes and the walk's weights, once made
   std::uint32_t m = 0;            // the weights' modulus; 0 before the first
   std::array<double, lane_words> hi{};
   std::array<double, lane_words> lo{};
-  std::array<double, 2 * walk_lane_words> walk_hi{};
-  std::array<double, 2 * walk_lane_words> walk_lo{};
+
+  std::int64_t* walk_weights() const noexcept {
+    return reinterpret_cast<std::int64_t*>(words.get() + lane_scratch_bytes);
+  }
 };
 
 std::atomic<bool> lane_memory_refused{false};  // force_no_lane_memory
@@ -496,27 +513,31 @@ std::atomic<bool> lane_memory_refused{false};  // force_no_lane_memory
 lane_scratch* lane_scratch_for(const reducer& red) noexcept {
   if (lane_memory_refused.load(std::memory_order_relaxed)) return nullptr;
   thread_local lane_scratch s;
-  if (!s.words) s.words = remtools::make_aligned_bytes(lane_scratch_bytes);
+  if (!s.words) {
+    static_assert(lane_scratch_bytes % 32 == 0);
+    s.words =
+        remtools::make_aligned_bytes(lane_scratch_bytes + sizeof(std::int64_t) * walk_weights);
+  }
   if (!s.words) return nullptr;
   if (s.m != red.modulus()) {
     set_weights(red, 8, s.hi, s.lo);
-    set_weights(red, 4, s.walk_hi, s.walk_lo);
+    set_walk_weights(red, s.walk_weights());
     s.m = red.modulus();
   }
   return &s;
 }
 
-// x mod m, for an integer x below 2^53 in magnitude held in a double.
-std::uint64_t residue_of(double x, const reducer& red) noexcept {
-  const auto v = static_cast<std::int64_t>(x);
-  const std::uint64_t r = red.reduce(static_cast<std::uint64_t>(v < 0 ? -v : v));
-  return v < 0 && r != 0 ? red.modulus() - r : r;
+// x mod m, for |x| < 2^63.
+std::uint64_t residue_of(std::int64_t x, const reducer& red) noexcept {
+  const std::uint64_t r = red.reduce(static_cast<std::uint64_t>(x < 0 ? -x : x));
+  return x < 0 && r != 0 ? red.modulus() - r : r;
 }
 
-// The value mod m of a stretch whose parse gave the sums hi and lo (parse_lanes,
-// parse_walk_lanes): hi 2^16 + lo.
+// The value mod m of a stretch whose parse_lanes gave the sums hi and lo, integers below 2^53
+// in magnitude: hi 2^16 + lo.
 std::uint64_t value_of_sums(double hi, double lo, const reducer& red) noexcept {
-  return red.reduce((residue_of(hi, red) << 16) + residue_of(lo, red));
+  return red.reduce((residue_of(static_cast<std::int64_t>(hi), red) << 16) +
+                    residue_of(static_cast<std::int64_t>(lo), red));
 }
 
 // The window of `bytes` bytes after the one at `at`, where that one is read in place (w is `at`
@@ -588,11 +609,12 @@ class lane_walker {
       return taken;
     }
     auto* const h = reinterpret_cast<std::int32_t*>(x->words.get());
-    // The last weights are those of a stretch as long as this one.
+    // The last weights are those of a stretch as long as this one; the halves it skips are a
+    // multiple of 8, whole groups of parse_walk_lanes' order.
     const std::size_t skip = 2 * (walk_lane_words - words);
-    double sums[2 * search_lanes];
+    std::int64_t sums[search_lanes];
     const bool low_codes =
-        parse_(p, stride, words, x->walk_hi.data() + skip, x->walk_lo.data() + skip, h, sums);
+        parse_(p, stride, words, x->walk_weights() + walk_weight_at(skip), h, sums);
     double a[search_lanes];
     double before[search_lanes];
     std::uint32_t near = 0;
@@ -601,8 +623,7 @@ class lane_walker {
     std::uint64_t start = q;
     for (std::size_t c = 0; c < search_lanes; ++c) {
       a[c] = static_cast<double>(start);
-      start = red_.reduce(red_.multiply(start, stride_step) +
-                          value_of_sums(sums[c], sums[search_lanes + c], red_));
+      start = red_.reduce(red_.multiply(start, stride_step) + residue_of(sums[c], red_));
     }
     std::array<std::array<unsigned, 2>, search_lanes> signs;
     signs.fill({0, 1});

@@ -56,13 +56,19 @@ using search_words = std::size_t (*)(const double* w, std::size_t from, std::siz
 // The first pass of the walk of bytes of any value (byte_walker, fold.cpp) over search_lanes
 // stretches of `words` words, a multiple of 4, stretch j at p + j * stride: t, the value of half
 // k of its words in base 10, four bytes each of its digit_value (-195536 <= t <= 87769), into
-// h[k * search_lanes + j] (h 16-byte aligned), and the sums over k of t times hi[k] and times
-// lo[k] into sums[j] and sums[search_lanes + j], exactly where each weight is below 2^16 and
-// there are at most 2048 halves. Returns whether some byte's code is below 33 (whitespace among
-// them).
+// h[k * search_lanes + j] (h 16-byte aligned), and the sum over k of t times the weight w_k of
+// half k into sums[j]. `weights` (32-byte aligned) holds each w_k in [0, 2^31) as a 64-bit
+// integer twice, for each eight halves 8 i ... 8 i + 7 in the order 8 i + c, 8 i + c + 4 for
+// c = 0 ... 3 (walk_weight_at); with |t w_k| < 2^49 and at most 2048 halves, every sum is exact.
+// Returns whether some byte's code is below 33 (whitespace among them).
 using parse_walk_lanes = bool (*)(const char* p, std::size_t stride, std::size_t words,
-                                  const double* hi, const double* lo, std::int32_t* h,
-                                  double* sums) noexcept;
+                                  const std::int64_t* weights, std::int32_t* h,
+                                  std::int64_t* sums) noexcept;
+
+// Where half k's weight lies in the `weights` of parse_walk_lanes, and again one place after.
+constexpr std::size_t walk_weight_at(std::size_t k) noexcept {
+  return 16 * (k / 8) + 4 * (k % 4) + 2 * (k % 8 / 4);
+}
 
 // The walk by search_lanes chains over the halves h of parse_walk_lanes, each word in two steps
 // a = a * (10^4 mod m) + t exactly as a chain of the blocks steps, `s.base` being 10^4 mod m. So

@@ -27,6 +27,7 @@
 #include "common/bytes/scan.hpp"
 #include "common/bytes/values.hpp"
 #include "common/machine/builtins.hpp"
+#include "common/os/aligned_bytes.hpp"
 #include "common/os/system.hpp"
 #include "common/store/packed_number.hpp"
 #include "common/work/parallel.hpp"
@@ -775,26 +776,26 @@ namespace {
           residue[c].push_back((residue[c].back() * base + t[j]) % m);
       }
       if (words % 4 == 0) {
-        // The parse against the halves above and against exact sums, with weights of 16 bits
-        // at their largest and at random.
-        std::vector<double> hi(2 * words), lo(2 * words);
-        for (std::size_t k = 0; k < 2 * words; ++k) {
-          hi[k] = static_cast<double>(k % 3 == 0 ? 65535 : rng() % 65536);
-          lo[k] = static_cast<double>(k % 5 == 0 ? 65535 : rng() % 65536);
+        // The parse against the halves above and against exact sums, with weights below 2^31
+        // at their largest and at random, each in its place.
+        const std::size_t halves = 2 * words;
+        const remtools::aligned_bytes memory =
+            remtools::make_aligned_bytes(2 * halves * sizeof(std::int64_t));
+        auto* const weights = reinterpret_cast<std::int64_t*>(memory.get());
+        std::vector<std::int64_t> weight(halves);
+        for (std::size_t k = 0; k < halves; ++k) {
+          weight[k] = k % 3 == 0 ? 2147483647 : static_cast<std::int64_t>(rng() % 2147483648u);
+          weights[leftrem::walk_weight_at(k)] = weights[leftrem::walk_weight_at(k) + 1] = weight[k];
         }
         std::vector<std::int32_t> parsed(h.size(), 0x5a5a5a5a);
-        double sums[2 * lanes];
-        ASSERT_EQ(parse(bytes.data(), stride, words, hi.data(), lo.data(), parsed.data(), sums),
-                  low_codes);
+        std::int64_t sums[lanes];
+        ASSERT_EQ(parse(bytes.data(), stride, words, weights, parsed.data(), sums), low_codes);
         ASSERT_EQ(parsed, h);
         for (std::size_t c = 0; c < lanes; ++c) {
-          std::int64_t by_hi = 0, by_lo = 0;
-          for (std::size_t k = 0; k < 2 * words; ++k) {
-            by_hi += h[k * lanes + c] * static_cast<std::int64_t>(hi[k]);
-            by_lo += h[k * lanes + c] * static_cast<std::int64_t>(lo[k]);
-          }
-          ASSERT_EQ(sums[c], static_cast<double>(by_hi)) << "chain " << c;
-          ASSERT_EQ(sums[lanes + c], static_cast<double>(by_lo)) << "chain " << c;
+          std::int64_t sum = 0;
+          for (std::size_t k = 0; k < halves; ++k)
+            sum += h[k * lanes + c] * weight[k];
+          ASSERT_EQ(sums[c], sum) << "chain " << c;
         }
       }
       // The chains' starts lie in [0, m); a step's value within the bound.

@@ -176,8 +176,9 @@ std::size_t search_low_words_avx2(const double* w, std::size_t from, std::size_t
   return words;
 }
 
-bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
-                           const double* lo, std::int32_t* h, double* sums) noexcept {
+bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
+                           const std::int64_t* weights, std::int32_t* h,
+                           std::int64_t* sums) noexcept {
   constexpr int vectors = search_lanes / 4;
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i tens = _mm256_set1_epi16(0x010a);
@@ -188,9 +189,10 @@ bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
   for (int v = 0; v < vectors; ++v) {
     const char* at = p + static_cast<std::size_t>(4 * v) * stride;
     std::int32_t* out = h + 4 * v;
-    // Two sums of each kind, halves 0, 2 ... and 1, 3 ..., so that the additions overlap.
-    __m256d by_hi[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-    __m256d by_lo[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    // The sums of chains 0 and 2 (the even 64-bit lanes' halves) and of 1 and 3, each for the
+    // halves of the low 128 bits and those of the high 128 bits.
+    __m256i even = _mm256_setzero_si256();
+    __m256i odd = _mm256_setzero_si256();
     for (std::size_t i = 0; i < words; i += 4) {
       // The four-byte values of a chain's 32 bytes from word i, in 32-bit lanes: per 128-bit
       // lane, halves 0 ... 3 (low) or 4 ... 7 (high).
@@ -216,19 +218,28 @@ bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
           _mm256_unpacklo_epi64(hi01, hi23),  // half 2 | 6
           _mm256_unpackhi_epi64(hi01, hi23),  // half 3 | 7
       };
+      const std::int64_t* w = weights + 4 * i;
       for (std::size_t k = 0; k < 4; ++k) {
-        for (std::size_t upper = 0; upper < 2; ++upper) {
-          const std::size_t half = 2 * i + k + 4 * upper;
-          const __m128i t = upper == 0 ? _mm256_castsi256_si128(halves[k])
-                                       : _mm256_extracti128_si256(halves[k], 1);
-          _mm_store_si128(reinterpret_cast<__m128i*>(out + half * search_lanes), t);
-          const __m256d x = _mm256_cvtepi32_pd(t);
-          by_hi[k % 2] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(hi + half), by_hi[k % 2]);
-          by_lo[k % 2] = _mm256_fmadd_pd(x, _mm256_broadcast_sd(lo + half), by_lo[k % 2]);
-        }
+        const std::size_t half = 2 * i + k;
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + half * search_lanes),
+                        _mm256_castsi256_si128(halves[k]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + (half + 4) * search_lanes),
+                        _mm256_extracti128_si256(halves[k], 1));
+        // Signed 32 by 32 bits into 64, of each 64-bit lane's low half: the weights of halves
+        // k (low 128 bits) and k + 4 (high).
+        const __m256i weight = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 4 * k));
+        even = _mm256_add_epi64(even, _mm256_mul_epi32(halves[k], weight));
+        odd = _mm256_add_epi64(odd, _mm256_mul_epi32(_mm256_srli_epi64(halves[k], 32), weight));
       }
     }
-    store_sums(sums, v, by_hi, by_lo);
+    alignas(32) std::int64_t e[4];
+    alignas(32) std::int64_t o[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(e), even);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), odd);
+    sums[4 * v] = e[0] + e[2];
+    sums[4 * v + 1] = o[0] + o[2];
+    sums[4 * v + 2] = e[1] + e[3];
+    sums[4 * v + 3] = o[1] + o[3];
   }
   // Some byte below 33 where the least code, less 32 with saturation, leaves 0 in its byte.
   const __m256i below =

@@ -19,8 +19,9 @@ std::size_t search_low_words_avx2(const double* w, std::size_t from, std::size_t
 
 // A walk_words of lanes.hpp.
 // A parse_walk_lanes of lanes.hpp.
-bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words, const double* hi,
-                           const double* lo, std::int32_t* h, double* sums) noexcept;
+bool parse_walk_lanes_avx2(const char* p, std::size_t stride, std::size_t words,
+                           const std::int64_t* weights, std::int32_t* h,
+                           std::int64_t* sums) noexcept;
 
 std::size_t walk_words_avx2(const std::int32_t* h, std::size_t from, std::size_t words,
                             const chain_step& s, const char* ahead, double low, double high,
