@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <optional>
+#include <thread>
 
 #include "common/arith/eight_digits.hpp"
 #include "common/arith/reducer.hpp"
@@ -1108,14 +1110,39 @@ class zero_search {
   // 10^9 digits took 1.3 to 1.5 times as long on 2 and 3 CPUs).
   bool interleaved_by_lanes(const char* p, const char* ahead, lane_scratch& s, std::uint64_t& q,
                             stretch_end& e) const noexcept {
+    double sums[2 * search_lanes];
+    if (!parse_window(p, s, sums)) return chain(p, lane_window_bytes, q, e);
+    return step_window(p, ahead, s, sums, q, e);
+  }
+
+ public:
+  // Whether the search goes by the kernel's lanes, so that the windows below serve.
+  bool by_lanes() const noexcept { return by_lanes_; }
+
+  // The first part of interleaved_by_lanes over the window at p: its words into `s`, the sums
+  // of its stretches into sums[0 ... 2 search_lanes); false where some byte is not a digit.
+  bool parse_window(const char* p, lane_scratch& s, double* sums) const noexcept {
+    return fold_.kernel.lanes(p, lane_stride_bytes, lane_words, s.hi.data(), s.lo.data(),
+                              reinterpret_cast<double*>(s.words.get()), sums);
+  }
+
+  // The value mod m of a window that parse_window took, as a number of its own.
+  std::uint64_t window_value(const double* sums) const noexcept {
+    std::uint64_t v = 0;
+    for (std::size_t c = 0; c < search_lanes; ++c)
+      v = red_.reduce(red_.multiply(v, lane_step_) +
+                      value_of_sums(sums[c], sums[search_lanes + c], red_));
+    return v;
+  }
+
+  // The rest of interleaved_by_lanes, over the window that parse_window took into `s` last.
+  bool step_window(const char* p, const char* ahead, lane_scratch& s, const double* sums,
+                   std::uint64_t& q, stretch_end& e) const noexcept {
     constexpr std::size_t stride = lane_stride_bytes;
     constexpr std::size_t words = lane_words;
-    double* const w = reinterpret_cast<double*>(s.words.get());
+    const double* const w = reinterpret_cast<const double*>(s.words.get());
     double a[search_lanes];
     double before[search_lanes];
-    double sums[2 * search_lanes];
-    if (!fold_.kernel.lanes(p, stride, words, s.hi.data(), s.lo.data(), w, sums))
-      return chain(p, lane_window_bytes, q, e);
     std::uint64_t start = q;
     a[0] = static_cast<double>(start);
     for (std::size_t c = 0; c + 1 < search_lanes; ++c) {
@@ -1146,6 +1173,13 @@ class zero_search {
     return live != search_lanes;
   }
 
+  // The fold of a window from q in order, one chain; it settles at the first word that is not
+  // eight digits at the latest.
+  bool chain_window(const char* p, std::uint64_t& q, stretch_end& e) const noexcept {
+    return chain(p, lane_window_bytes, q, e);
+  }
+
+ private:
   // Piece j of the G-digit pieces of the eight digits d, the first most significant.
   static constexpr std::uint64_t piece(std::uint64_t d, unsigned j) noexcept {
     if constexpr (G == 8) {
@@ -1265,6 +1299,101 @@ stretch_end search_zero_by_modulus(const char* p, std::size_t n, std::int32_t b,
   if (m / 64 >= ten_to(3)) return search_zero<4>(p, n, b, r, fold);
   if (m / 64 >= ten_to(1)) return search_zero<2>(p, n, b, r, fold);
   return search_zero<1>(p, n, b, r, fold);
+}
+
+// The search of zero_search<8> from q in (0, m) over `windows` whole windows of its lanes at p,
+// the windows taken by the workers in turns, so that no pass for the values of the parts goes
+// before it. A worker parses the window it takes on its own (parse_window), which gives the
+// window's value as a number of its own; the q at the next window's start is then the one at
+// this window's start times 10^window_bytes plus that value, which it hands on before its steps.
+// So a window waits only for the parses of the windows before it, never for their steps, and
+// the handing on follows the parses closely. The windows are taken in order, each whole by one
+// worker: one that is not only digits goes by chain_window, from the q at its start, and settles
+// there at the latest. The first window in order to settle ends the search: its settle point
+// (`at` from p), or with none e.q the residue after all the windows. Nothing where no worker
+// had the lanes' memory. A worker gives up waiting once a window before the one it waits for
+// settled, or a part of the guarded read was ended early (its result is then not used).
+std::optional<stretch_end> search_in_turns(const char* p, std::size_t windows, std::uint64_t q,
+                                           const zero_search<8>& search,
+                                           const reducer& red) noexcept {
+  using remtools::file_mapping;
+  constexpr std::size_t bytes = zero_search<8>::lane_window_bytes;
+  static_assert(bytes <= file_mapping::copy_window);
+  // Each start as (k + 1) 2^32 + q, for the window k it starts; no q is 2^32 - 1, which tells
+  // that the window before was not only digits. Window k's start is handed on only once the
+  // worker of window k - 1 took its own, so that a slot is never written again before it is
+  // read: two slots would do.
+  constexpr std::size_t slots = 64;
+  constexpr std::uint64_t none = 0xffffffff;
+  if (windows >= (std::uint64_t{1} << 32) - 1) return std::nullopt;
+  std::array<std::atomic<std::uint64_t>, slots> start;
+  for (auto& x : start)
+    x.store(0, std::memory_order_relaxed);
+  const auto tagged = [](std::size_t k, std::uint64_t x) noexcept {
+    return (std::uint64_t{k} + 1) << 32 | x;
+  };
+  const std::uint64_t step = red.pow10(bytes);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_settled{windows};
+  const std::size_t tasks =
+      std::min<std::size_t>({remtools::worker_count(), windows, remtools::most_parts});
+  std::array<stretch_end, remtools::most_parts> ends;
+  std::array<std::size_t, remtools::most_parts> settled_at;
+  settled_at.fill(windows);
+  auto take = [&](std::size_t t) noexcept {
+    lane_scratch* const s = lane_scratch_for(red);
+    if (s == nullptr) return;
+    for (;;) {
+      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= windows || k > first_settled.load(std::memory_order_relaxed)) return;
+      const char* const at = p + k * bytes;
+      const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
+      // This worker's next window, most likely, where read in place.
+      const std::size_t later = k + tasks;
+      const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
+      double sums[2 * search_lanes];
+      const bool digits = search.parse_window(w, *s, sums);
+      const std::uint64_t value = digits ? search.window_value(sums) : 0;
+      std::uint64_t from = q;
+      if (k != 0) {
+        std::atomic<std::uint64_t>& slot = start[k % slots];
+        std::uint64_t x = slot.load(std::memory_order_acquire);
+        while (x >> 32 != k + 1) {
+          if (first_settled.load(std::memory_order_relaxed) < k || file_mapping::part_ended())
+            return;
+          std::this_thread::yield();
+          x = slot.load(std::memory_order_acquire);
+        }
+        from = x & none;
+        if (from == none) return;
+      }
+      start[(k + 1) % slots].store(
+          tagged(k + 1, digits ? red.reduce(red.multiply(from, step) + value) : none),
+          std::memory_order_release);
+      stretch_end e;
+      const bool settled = digits ? search.step_window(w, ahead, *s, sums, from, e)
+                                  : search.chain_window(w, from, e);
+      if (!settled) continue;
+      e.at += k * bytes;
+      ends[t] = e;
+      settled_at[t] = k;
+      std::size_t seen = first_settled.load(std::memory_order_relaxed);
+      while (k < seen && !first_settled.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+      }
+      return;
+    }
+  };
+  remtools::run_parallel(tasks, take);
+  if (next.load(std::memory_order_relaxed) == 0) return std::nullopt;
+  std::size_t first = tasks;
+  for (std::size_t t = 0; t < tasks; ++t) {
+    if (settled_at[t] < windows && (first == tasks || settled_at[t] < settled_at[first])) first = t;
+  }
+  if (first != tasks) return ends[first];
+  stretch_end e;
+  const std::uint64_t x = start[windows % slots].load(std::memory_order_acquire);
+  e.q = x >> 32 == windows + 1 ? x & none : q;  // the latter only where the read failed
+  return e;
 }
 
 // The bytes that fold_rest_in_one_part walks at a time where they are dense_negative: as many as
@@ -1437,6 +1566,35 @@ std::size_t least_parallel_walk_bytes() noexcept {
   return remtools::least_part_bytes() / 4;
 }
 
+// The most workers for which search_in_turns goes first. Consecutive windows go to different
+// workers, whose page faults in one 2 MiB stretch of a mapping wait on each other's: with 15
+// workers, on a file held in small pages, that took 1.6 to 1.8 times as long as the parts' values
+// and then the search (side by side, 10^9 bytes), and on 2 to 8 it took 0.6 to 1.0 times.
+constexpr unsigned most_turn_workers = 8;
+
+// file_mapping::release over the n bytes at p, over the workers where they are many: page
+// tables of a few MiB go faster on this thread than by waking them. The parts meet at 2 MiB
+// boundaries, so that no page between them is left.
+void release_in_parts(const char* p, std::size_t n) noexcept {
+  constexpr std::size_t alone = std::size_t{64} << 20;
+  if (n < alone) {
+    remtools::file_mapping::release(p, n);
+    return;
+  }
+  constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+  const std::size_t parts = remtools::split_parts(n);
+  const auto cut = [&](std::size_t j) noexcept -> const char* {
+    if (j == 0) return p;
+    if (j == parts) return p + n;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p + j * (n / parts));
+    return p + (at / large_page * large_page - reinterpret_cast<std::uintptr_t>(p));
+  };
+  auto release = [&](std::size_t j) noexcept {
+    remtools::file_mapping::release(cut(j), static_cast<std::size_t>(cut(j + 1) - cut(j)));
+  };
+  remtools::run_parallel(parts, release);
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
 // last and 64 bytes on through fold_from. Where those walked stretches hold at least
@@ -1449,8 +1607,8 @@ std::size_t least_parallel_walk_bytes() noexcept {
 // on, which the search for a negative remainder's zero may read again, keep their pages until
 // the end, then released over the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
-                                      std::int32_t r, remtools::kernel k,
-                                      bool spaces_refused) noexcept {
+                                      std::int32_t r, remtools::kernel k, bool spaces_refused,
+                                      bool turns = true) noexcept {
   using remtools::part_values;
   const std::size_t units = (a.size() - i) / horner_digits;
   const group_folder fold(a.data() + i, b, k);
@@ -1468,6 +1626,33 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   };
   if (remtools::split_parts(std::uint64_t{units} * horner_digits) == 1)
     return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
+  if (turns && remtools::worker_count() <= most_turn_workers) {
+    // Where the first bytes leave the remainder negative (a '-' first), the search of its zero
+    // goes first, by turns over the windows of the lanes (search_in_turns), and the rest from
+    // where it settles, or from after its windows, as below.
+    const zero_search<8> search(fold, b);
+    constexpr std::size_t window = zero_search<8>::lane_window_bytes;
+    const std::size_t look = std::min(first_look_bytes, a.size() - i);
+    const std::size_t windows = (a.size() - i - look) / window;
+    if (search.by_lanes() && windows >= 2 &&
+        (!spaces_refused || remtools::find_space(a.data() + i, look) == look)) {
+      const std::int32_t x = fold_from(a.first(i + look), i, b, r, fold, false);
+      if (x < 0) {
+        const std::int64_t m = red.modulus();
+        const std::size_t from = i + look;
+        const std::optional<stretch_end> e = search_in_turns(
+            a.data() + from, windows, static_cast<std::uint64_t>(x + m), search, red);
+        if (e) {
+          const std::size_t to = from + (e->settled ? e->at : windows * window);
+          release_in_parts(a.data() + from, (to - from) / window * window);
+          return fold_rest(
+              a, to, b,
+              e->settled ? e->r : static_cast<std::int32_t>(static_cast<std::int64_t>(e->q) - m), k,
+              spaces_refused, false);
+        }
+      }
+    }
+  }
   std::array<part_values, remtools::most_parts> parts_values;
   const std::size_t parts =
       remtools::values_in_parts(a.data() + i, units, horner_digits, red, digits, values, value, 0,

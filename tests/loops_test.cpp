@@ -2221,6 +2221,56 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
   remtools::force_split(0, 0);
 }
 
+// Where the first bytes leave the remainder negative, the search of its zero takes the windows
+// of the lanes (32 stretches of 4352 bytes) in turns over the workers, before any values of the
+// parts: here over four windows after the first 4096 bytes, for 2, 3 and 5 workers and past the
+// cap, 0 reached nowhere, at each edge of the first window and of the next, in its last
+// stretch, in the last window, inside the first bytes or just after them, twice with a '-'
+// between, and letters in a window, which it takes in order, for moduli at each end of the
+// range the lanes take and just below it.
+TEST(Kernels, NegativeRemainderSearchedInTurns) {
+  std::mt19937_64 rng(43);
+  constexpr std::size_t from = 4096;  // where the turns start
+  constexpr std::size_t window = 32 * 4352;
+  constexpr std::size_t n = from + 4 * window + 3000;
+  using places = std::vector<std::size_t>;
+  const struct {
+    places zeros, again, letters;
+  } cases[] = {
+      {{}, {}, {}},
+      {{from + 100}, {}, {}},
+      {{from - 1}, {}, {}},
+      {{from}, {}, {}},
+      {{from + 1}, {}, {}},
+      {{600}, {}, {}},
+      {{from + window - 2}, {}, {}},
+      {{from + window - 1}, {}, {}},
+      {{from + window}, {}, {}},
+      {{from + window + 7}, {}, {}},
+      {{from + 2 * window + 31 * 4352 + 3}, {}, {}},
+      {{from + 3 * window + 70000}, {}, {}},
+      {{from + 4 * window + 100}, {}, {}},
+      {{from + window + 500, from + 3 * window + 100}, {from + window + 501}, {}},
+      {{}, {}, {from + window + 1000}},
+      {{from + 2 * window + 9}, {}, {from + window + 1000, from + window + 1001}},
+  };
+  for (const auto& [workers, least] :
+       {std::pair<unsigned, std::size_t>{2, 4096}, {3, 66000}, {5, 33000}, {64, 512}}) {
+    remtools::force_split(workers, least);
+    for (const std::int32_t b : {2147483647, 268435456, -2147483647, INT32_MIN, 268435455}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, mod " + std::to_string(b) + ", case " +
+                     std::to_string(&c - cases));
+        const std::string s = reaching_zero(rng, n, '-', b, c.zeros, c.again, c.letters);
+        for (const std::size_t z : c.zeros)
+          ASSERT_EQ(leftrem::fold_bytes({s.data(), z + 1}, b), 0);
+        expect_left(s, b);
+      }
+    }
+  }
+  remtools::force_split(0, 0);
+}
+
 // The same with numbers that reach 0 at chosen places: next to each seam between parts and
 // between the stretches of a window, after each digit of a word, within the first bytes looked
 // through on the calling thread, in the first and in the last part, twice, and after bytes of

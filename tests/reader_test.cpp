@@ -666,7 +666,9 @@ TEST_F(MappedFile, CopiedWayLeavesOtherBytesInPlace) {
 
 // Cut to nothing, partway through the number so that the loop first runs over pages that are
 // still there, or inside the number's last page, which stays mapped and shows zero bytes; with
-// one thread and with several, each of which may meet the cut.
+// one thread and with several, each of which may meet the cut. After a '-' leftrem's workers
+// take the number's windows in turns, each waiting on the one before: one that meets the cut
+// leaves the others waiting on nothing.
 TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
   if (!maps_files()) GTEST_SKIP() << "this system's side reads files into memory";
   const remtools::input::method methods[] = {
@@ -677,18 +679,23 @@ TEST_F(MappedFile, CutShortWhileTheLoopRuns) {
     for (const std::size_t cut :
          {std::size_t{0}, offset + (3 << 20) + 123, offset + (4 << 20) - 100}) {
       for (const auto& method : methods) {
-        SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut) +
-                     ", method " + std::to_string(&method - methods));
-        remtools::force_split(offset == 0 ? 1 : 7, 64 << 10);
-        write_file(std::string(offset, 'x') + std::string(4 << 20, '9') + " 7\n", offset);
-        remtools::handle_source src(fd());
-        remtools::input in;
-        ASSERT_FALSE(in.read(src).has_value());
-        ASSERT_TRUE(file_.truncate(cut));
-        const remtools::run_outcome o = in.run(method);
-        ASSERT_FALSE(o.ok());
-        EXPECT_EQ(o.failed()->what, fault::cannot_read);
-        EXPECT_EQ(o.failed()->error_number, EIO);
+        for (const std::string& number :
+             {std::string(4 << 20, '9') + " 7\n",
+              "-" + std::string((4 << 20) - 1, '9') + " 2147483647\n"}) {
+          SCOPED_TRACE("from offset " + std::to_string(offset) + ", cut to " + std::to_string(cut) +
+                       ", method " + std::to_string(&method - methods) + ", " +
+                       number.substr(0, 1));
+          remtools::force_split(offset == 0 ? 1 : 7, 64 << 10);
+          write_file(std::string(offset, 'x') + number, offset);
+          remtools::handle_source src(fd());
+          remtools::input in;
+          ASSERT_FALSE(in.read(src).has_value());
+          ASSERT_TRUE(file_.truncate(cut));
+          const remtools::run_outcome o = in.run(method);
+          ASSERT_FALSE(o.ok());
+          EXPECT_EQ(o.failed()->what, fault::cannot_read);
+          EXPECT_EQ(o.failed()->error_number, EIO);
+        }
       }
     }
   }

@@ -31,6 +31,10 @@ class file_mapping {
   // nothing that needs a destructor. Outside a guard, fn simply runs.
   static bool run_part(void (*fn)(void*) noexcept, void* arg) noexcept;
 
+  // Whether some part of the guarded read in progress was ended early, on any thread: a part
+  // that waits on another's progress gives up then. False outside a guard.
+  static bool part_ended() noexcept;
+
   // Says that the guarded read in progress, on any thread, is done with [p, p + n): where that
   // lies in the guarded mapping, the system may drop the page tables of the whole pages inside
   // it now, on this thread, rather than all of them on one thread when the mapping goes. Should

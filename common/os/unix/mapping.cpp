@@ -121,6 +121,10 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
   return false;
 }
 
+bool file_mapping::part_ended() noexcept {
+  return part_failed.load(std::memory_order_relaxed);
+}
+
 void file_mapping::release(const char* p, std::size_t n) noexcept {
   const auto lo = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t guarded_lo = guard_lo;

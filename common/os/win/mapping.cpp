@@ -15,6 +15,10 @@ bool file_mapping::run_part(void (*fn)(void*) noexcept, void* arg) noexcept {
   return true;
 }
 
+bool file_mapping::part_ended() noexcept {
+  return false;
+}
+
 void file_mapping::release(const char*, std::size_t) noexcept {}
 
 void file_mapping::force_way(way) noexcept {}
