@@ -2224,9 +2224,9 @@ TEST(Kernels, NegativeRemainderNeverBackOverTheParts) {
 // Where the first bytes leave the remainder negative, the search of its zero takes the windows
 // of the lanes (32 stretches of 4352 bytes) in turns over the workers, before any values of the
 // parts: here over four windows after the first 4096 bytes, for 2, 3 and 5 workers and past the
-// cap, 0 reached nowhere, at each edge of the first window and of the next, in its last
-// stretch, in the last window, inside the first bytes or just after them, twice with a '-'
-// between, and letters in a window, which it takes in order, for moduli at each end of the
+// most that take turns, 0 reached nowhere, at each edge of the first window and of the next, in
+// its last stretch, in the last window, inside the first bytes or just after them, twice with a
+// '-' between, and letters in a window, which it takes in order, for moduli at each end of the
 // range the lanes take and just below it.
 TEST(Kernels, NegativeRemainderSearchedInTurns) {
   std::mt19937_64 rng(43);
@@ -2253,6 +2253,10 @@ TEST(Kernels, NegativeRemainderSearchedInTurns) {
       {{from + window + 500, from + 3 * window + 100}, {from + window + 501}, {}},
       {{}, {}, {from + window + 1000}},
       {{from + 2 * window + 9}, {}, {from + window + 1000, from + window + 1001}},
+      // 0 in the last words of a stretch of the second window, which its steps reach last, and
+      // a letter in the fourth, which a worker of its own takes in order before that: only the
+      // first window in order to settle tells where the fold goes on.
+      {{from + window + 4300}, {}, {from + 3 * window + 16}},
   };
   for (const auto& [workers, least] :
        {std::pair<unsigned, std::size_t>{2, 4096}, {3, 66000}, {5, 33000}, {64, 512}}) {
