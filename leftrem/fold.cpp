@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -576,6 +577,8 @@ class lane_walker {
   // The least bytes that window() takes, and the most.
   static constexpr std::size_t least_bytes = 16384;
   static constexpr std::size_t most_bytes = search_lanes * 64 * 67;
+  // The bytes of each stretch of a window of most_bytes.
+  static constexpr std::size_t longest_stride = most_bytes / search_lanes;
 
   lane_walker(const reducer& red, const byte_walker& walk, parse_walk_lanes parse,
               walk_words kernel) noexcept
@@ -597,11 +600,7 @@ class lane_walker {
   // lines are asked for during the walk. Precondition: usable().
   std::size_t window(const char* p, std::size_t n, std::uint64_t& q, std::array<unsigned, 2>& s,
                      bool* spaced = nullptr, const char* ahead = nullptr) const noexcept {
-    constexpr double near_low = -static_cast<double>(byte_walker::near_below);
-    constexpr double near_high = static_cast<double>(byte_walker::near_above);
-    const std::uint64_t m = red_.modulus();
     const std::size_t stride = stride_for(n);
-    const std::size_t words = stride / 8;
     const std::size_t taken = search_lanes * stride;
     lane_scratch* const x = lane_scratch_for(red_);
     if (x == nullptr) {
@@ -610,13 +609,44 @@ class lane_walker {
       walk_.words(p, taken / 8, q, s);
       return taken;
     }
-    auto* const h = reinterpret_cast<std::int32_t*>(x->words.get());
+    std::int64_t sums[search_lanes];
+    const bool low_codes = parse_window(p, stride, *x, sums);
+    walk_parsed(p, stride, *x, sums, q, s, ahead);
+    if (spaced != nullptr) *spaced = low_codes && remtools::find_space(p, taken) != taken;
+    return taken;
+  }
+
+  // The first part of window() over the window of 32 stretches of `stride` bytes at p, into
+  // x: the halves, and the sums of its stretches into sums[0 ... search_lanes); whether some
+  // byte's code is below 33. Precondition: usable().
+  bool parse_window(const char* p, std::size_t stride, lane_scratch& x,
+                    std::int64_t* sums) const noexcept {
+    const std::size_t words = stride / 8;
     // The last weights are those of a stretch as long as this one; the halves it skips are a
     // multiple of 8, whole groups of parse_walk_lanes' order.
     const std::size_t skip = 2 * (walk_lane_words - words);
-    std::int64_t sums[search_lanes];
-    const bool low_codes =
-        parse_(p, stride, words, x->walk_weights() + walk_weight_at(skip), h, sums);
+    return parse_(p, stride, words, x.walk_weights() + walk_weight_at(skip),
+                  reinterpret_cast<std::int32_t*>(x.words.get()), sums);
+  }
+
+  // The value mod m, as a number of its own, of a window of the longest stretches that
+  // parse_window took.
+  std::uint64_t longest_value(const std::int64_t* sums) const noexcept {
+    std::uint64_t v = 0;
+    for (std::size_t c = 0; c < search_lanes; ++c)
+      v = red_.reduce(red_.multiply(v, longest_step_) + residue_of(sums[c], red_));
+    return v;
+  }
+
+  // The rest of window() over the window that parse_window took into x last, from its residue q:
+  // q becomes the residue after it, and s the map of its signs after s's.
+  void walk_parsed(const char* p, std::size_t stride, lane_scratch& x, const std::int64_t* sums,
+                   std::uint64_t& q, std::array<unsigned, 2>& s, const char* ahead) const noexcept {
+    constexpr double near_low = -static_cast<double>(byte_walker::near_below);
+    constexpr double near_high = static_cast<double>(byte_walker::near_above);
+    const std::uint64_t m = red_.modulus();
+    const std::size_t words = stride / 8;
+    const auto* const h = reinterpret_cast<const std::int32_t*>(x.words.get());
     double a[search_lanes];
     double before[search_lanes];
     std::uint32_t near = 0;
@@ -640,8 +670,6 @@ class lane_walker {
     for (const std::array<unsigned, 2>& t : signs)
       s = {t[s[0]], t[s[1]]};
     q = start;
-    if (spaced != nullptr) *spaced = low_codes && remtools::find_space(p, taken) != taken;
-    return taken;
   }
 
   // byte_walker's walk from r over the first bytes at p of the n >= least_bytes there, as many
@@ -659,7 +687,6 @@ class lane_walker {
  private:
   // A stretch's bytes for n bytes in all: 64 k with k odd, so that the chains' lines spread over
   // the cache's sets, and at most 67, as many as n holds.
-  static constexpr std::size_t longest_stride = most_bytes / search_lanes;
 
   static std::size_t stride_for(std::size_t n) noexcept {
     const std::size_t k = std::min<std::size_t>(n / search_lanes / 64, 67);
@@ -1301,51 +1328,120 @@ stretch_end search_zero_by_modulus(const char* p, std::size_t n, std::int32_t b,
   return search_zero<1>(p, n, b, r, fold);
 }
 
+// The residues at the starts of the windows that workers take in turns, in order (search_in_turns,
+// walk_in_turns): each as (k + 1) 2^32 + q, for the window k it starts; no q is 2^32 - 1, which
+// tells that the turns end at the window before. Window k's start is handed on only by the worker
+// of window k - 1 once it took its own, so that a slot is never written again before it is
+// read: two slots would do.
+class turn_starts {
+ public:
+  static constexpr std::uint64_t none = 0xffffffff;
+  // The most windows that the tags tell apart.
+  static constexpr std::size_t most_windows = (std::uint64_t{1} << 32) - 2;
+
+  turn_starts() noexcept {
+    for (auto& x : slot_)
+      x.store(0, std::memory_order_relaxed);
+  }
+
+  // Window k's start q, once handed on; false where the turns end before it, or where
+  // give_up() is true meanwhile (a window before it ended them, or a part of the guarded read
+  // was ended early, whose worker may be the one that would have handed it on).
+  template <class GiveUp>
+  bool wait(std::size_t k, std::uint64_t& q, const GiveUp& give_up) const noexcept {
+    const std::atomic<std::uint64_t>& slot = slot_[k % slots];
+    std::uint64_t x = slot.load(std::memory_order_acquire);
+    while (x >> 32 != k + 1) {
+      if (give_up() || remtools::file_mapping::part_ended()) return false;
+      std::this_thread::yield();
+      x = slot.load(std::memory_order_acquire);
+    }
+    q = x & none;
+    return q != none;
+  }
+
+  // Hands window k's start on: q, or none.
+  void hand_on(std::size_t k, std::uint64_t q) noexcept {
+    slot_[k % slots].store((std::uint64_t{k} + 1) << 32 | q, std::memory_order_release);
+  }
+
+  // Window k's start where it was handed on and is not written over: once the turns are done,
+  // the last one's.
+  bool handed_on(std::size_t k, std::uint64_t& q) const noexcept {
+    const std::uint64_t x = slot_[k % slots].load(std::memory_order_acquire);
+    q = x & none;
+    return x >> 32 == k + 1 && q != none;
+  }
+
+ private:
+  static constexpr std::size_t slots = 64;
+  std::array<std::atomic<std::uint64_t>, slots> slot_;
+};
+
+// The first of the windows that the workers end the turns at, in order: each worker's own,
+// `windows` where none.
+struct turn_ends {
+  explicit turn_ends(std::size_t windows) noexcept : first(windows) { at.fill(windows); }
+
+  // Whether a window before k ended the turns.
+  bool before(std::size_t k) const noexcept { return first.load(std::memory_order_relaxed) < k; }
+
+  // Worker t ends the turns at window k.
+  void end(std::size_t t, std::size_t k) noexcept {
+    at[t] = k;
+    std::size_t seen = first.load(std::memory_order_relaxed);
+    while (k < seen && !first.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+    }
+  }
+
+  // Once the turns are done: the worker that ended them first in order, or `tasks`.
+  std::size_t first_worker(std::size_t tasks, std::size_t windows) const noexcept {
+    std::size_t f = tasks;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      if (at[t] < windows && (f == tasks || at[t] < at[f])) f = t;
+    }
+    return f;
+  }
+
+  std::atomic<std::size_t> first;
+  std::array<std::size_t, remtools::most_parts> at;
+};
+
+// The workers that take windows in turns: one each, the caller's among them.
+std::size_t turn_workers(std::size_t windows) noexcept {
+  return std::min<std::size_t>({remtools::worker_count(), windows, remtools::most_parts});
+}
+
 // The search of zero_search<8> from q in (0, m) over `windows` whole windows of its lanes at p,
 // the windows taken by the workers in turns, so that no pass for the values of the parts goes
 // before it. A worker parses the window it takes on its own (parse_window), which gives the
 // window's value as a number of its own; the q at the next window's start is then the one at
-// this window's start times 10^window_bytes plus that value, which it hands on before its steps.
-// So a window waits only for the parses of the windows before it, never for their steps, and
-// the handing on follows the parses closely. The windows are taken in order, each whole by one
-// worker: one that is not only digits goes by chain_window, from the q at its start, and settles
-// there at the latest. The first window in order to settle ends the search: its settle point
-// (`at` from p), or with none e.q the residue after all the windows. Nothing where no worker
-// had the lanes' memory. A worker gives up waiting once a window before the one it waits for
-// settled, or a part of the guarded read was ended early (its result is then not used).
+// this window's start times 10^window_bytes plus that value, which it hands on before its steps
+// (turn_starts). So a window waits only for the parses of the windows before it, never for
+// their steps, and the handing on follows the parses closely. The windows are taken in order,
+// each whole by one worker: one that is not only digits goes by chain_window, from the q at its
+// start, and settles there at the latest. The first window in order to settle ends the search:
+// its settle point (`at` from p), or with none e.q the residue after all the windows. Nothing
+// where no worker had the lanes' memory.
 std::optional<stretch_end> search_in_turns(const char* p, std::size_t windows, std::uint64_t q,
                                            const zero_search<8>& search,
                                            const reducer& red) noexcept {
   using remtools::file_mapping;
   constexpr std::size_t bytes = zero_search<8>::lane_window_bytes;
   static_assert(bytes <= file_mapping::copy_window);
-  // Each start as (k + 1) 2^32 + q, for the window k it starts; no q is 2^32 - 1, which tells
-  // that the window before was not only digits. Window k's start is handed on only once the
-  // worker of window k - 1 took its own, so that a slot is never written again before it is
-  // read: two slots would do.
-  constexpr std::size_t slots = 64;
-  constexpr std::uint64_t none = 0xffffffff;
-  if (windows >= (std::uint64_t{1} << 32) - 1) return std::nullopt;
-  std::array<std::atomic<std::uint64_t>, slots> start;
-  for (auto& x : start)
-    x.store(0, std::memory_order_relaxed);
-  const auto tagged = [](std::size_t k, std::uint64_t x) noexcept {
-    return (std::uint64_t{k} + 1) << 32 | x;
-  };
+  if (windows > turn_starts::most_windows) return std::nullopt;
+  turn_starts starts;
   const std::uint64_t step = red.pow10(bytes);
   std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> first_settled{windows};
-  const std::size_t tasks =
-      std::min<std::size_t>({remtools::worker_count(), windows, remtools::most_parts});
+  turn_ends settled(windows);
   std::array<stretch_end, remtools::most_parts> ends;
-  std::array<std::size_t, remtools::most_parts> settled_at;
-  settled_at.fill(windows);
+  const std::size_t tasks = turn_workers(windows);
   auto take = [&](std::size_t t) noexcept {
     lane_scratch* const s = lane_scratch_for(red);
     if (s == nullptr) return;
     for (;;) {
       const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-      if (k >= windows || k > first_settled.load(std::memory_order_relaxed)) return;
+      if (k >= windows || settled.before(k)) return;
       const char* const at = p + k * bytes;
       const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
       // This worker's next window, most likely, where read in place.
@@ -1353,47 +1449,109 @@ std::optional<stretch_end> search_in_turns(const char* p, std::size_t windows, s
       const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
       double sums[2 * search_lanes];
       const bool digits = search.parse_window(w, *s, sums);
-      const std::uint64_t value = digits ? search.window_value(sums) : 0;
       std::uint64_t from = q;
-      if (k != 0) {
-        std::atomic<std::uint64_t>& slot = start[k % slots];
-        std::uint64_t x = slot.load(std::memory_order_acquire);
-        while (x >> 32 != k + 1) {
-          if (first_settled.load(std::memory_order_relaxed) < k || file_mapping::part_ended())
-            return;
-          std::this_thread::yield();
-          x = slot.load(std::memory_order_acquire);
-        }
-        from = x & none;
-        if (from == none) return;
-      }
-      start[(k + 1) % slots].store(
-          tagged(k + 1, digits ? red.reduce(red.multiply(from, step) + value) : none),
-          std::memory_order_release);
+      if (k != 0 && !starts.wait(k, from, [&] { return settled.before(k); })) return;
+      starts.hand_on(k + 1, digits
+                                ? red.reduce(red.multiply(from, step) + search.window_value(sums))
+                                : turn_starts::none);
       stretch_end e;
-      const bool settled = digits ? search.step_window(w, ahead, *s, sums, from, e)
-                                  : search.chain_window(w, from, e);
-      if (!settled) continue;
+      const bool found = digits ? search.step_window(w, ahead, *s, sums, from, e)
+                                : search.chain_window(w, from, e);
+      if (!found) continue;
       e.at += k * bytes;
       ends[t] = e;
-      settled_at[t] = k;
-      std::size_t seen = first_settled.load(std::memory_order_relaxed);
-      while (k < seen && !first_settled.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
-      }
+      settled.end(t, k);
       return;
     }
   };
   remtools::run_parallel(tasks, take);
   if (next.load(std::memory_order_relaxed) == 0) return std::nullopt;
-  std::size_t first = tasks;
-  for (std::size_t t = 0; t < tasks; ++t) {
-    if (settled_at[t] < windows && (first == tasks || settled_at[t] < settled_at[first])) first = t;
-  }
+  const std::size_t first = settled.first_worker(tasks, windows);
   if (first != tasks) return ends[first];
   stretch_end e;
-  const std::uint64_t x = start[windows % slots].load(std::memory_order_acquire);
-  e.q = x >> 32 == windows + 1 ? x & none : q;  // the latter only where the read failed
+  if (!starts.handed_on(windows, e.q)) e.q = q;  // only where the read failed
   return e;
+}
+
+// How walk_in_turns ended: at window `stop` (`windows` where it walked them all), with the
+// residue q at its start and, for each sign at the turns' start, the sign there; or with
+// whitespace among the bytes, where it is refused.
+struct turned_walk {
+  std::size_t stop = 0;
+  std::uint64_t q = 0;
+  std::array<unsigned, 2> s = {0, 1};
+  bool spaced = false;
+};
+
+// lane_walker::walk over the windows of its longest stretches at p, `windows` of them, from the
+// residue q, the windows taken in turns by the workers as search_in_turns takes its own: each
+// worker parses its window, hands the next one's residue on from the window's value, then walks
+// it from its own, which gives the window's map of signs; the maps, kept for each window, are
+// composed in order once all are done. The turns end at the first window whose first bytes are
+// not dense_negative, which the parts take on, or at one with whitespace among its bytes where
+// `spaces_refused`. Nothing where no worker had the lanes' memory, or no memory for the maps.
+std::optional<turned_walk> walk_in_turns(const char* p, std::size_t windows, std::uint64_t q,
+                                         const lane_walker& walker, const reducer& red,
+                                         bool spaces_refused) noexcept {
+  using remtools::file_mapping;
+  constexpr std::size_t bytes = lane_walker::most_bytes;
+  constexpr std::size_t stride = lane_walker::longest_stride;
+  static_assert(bytes <= file_mapping::copy_window);
+  if (windows > turn_starts::most_windows) return std::nullopt;
+  // Each window's map: bit j its sign at the end from sign j at its start.
+  const std::unique_ptr<std::uint8_t[]> maps(new (std::nothrow) std::uint8_t[windows]);
+  if (!maps) return std::nullopt;
+  turn_starts starts;
+  const std::uint64_t step = red.pow10(bytes);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> spaced{false};
+  turn_ends stopped(windows);
+  std::array<std::uint64_t, remtools::most_parts> stop_q;
+  const std::size_t tasks = turn_workers(windows);
+  auto take = [&](std::size_t t) noexcept {
+    lane_scratch* const s = lane_scratch_for(red);
+    if (s == nullptr) return;
+    for (;;) {
+      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= windows || stopped.before(k)) return;
+      const char* const at = p + k * bytes;
+      const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
+      const std::size_t later = k + tasks;
+      const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
+      const bool dense = dense_negative(w, dense_look_bytes);
+      std::int64_t sums[search_lanes];
+      const bool low_codes = dense && walker.parse_window(w, stride, *s, sums);
+      const bool refused =
+          dense && spaces_refused && low_codes && remtools::find_space(w, bytes) != bytes;
+      std::uint64_t from = q;
+      if (k != 0 && !starts.wait(k, from, [&] { return stopped.before(k); })) return;
+      if (!dense || refused) {
+        starts.hand_on(k + 1, turn_starts::none);
+        if (refused) spaced.store(true, std::memory_order_relaxed);
+        stop_q[t] = from;
+        stopped.end(t, k);
+        return;
+      }
+      starts.hand_on(k + 1, red.reduce(red.multiply(from, step) + walker.longest_value(sums)));
+      std::array<unsigned, 2> map = {0, 1};
+      walker.walk_parsed(w, stride, *s, sums, from, map, ahead);
+      maps[k] = static_cast<std::uint8_t>(map[0] | map[1] << 1);
+    }
+  };
+  remtools::run_parallel(tasks, take);
+  if (next.load(std::memory_order_relaxed) == 0) return std::nullopt;
+  turned_walk out;
+  out.spaced = spaced.load(std::memory_order_relaxed);
+  const std::size_t first = stopped.first_worker(tasks, windows);
+  out.stop = first == tasks ? windows : stopped.at[first];
+  for (std::size_t k = 0; k < out.stop; ++k)
+    out.s = {unsigned{maps[k]} >> out.s[0] & 1u, unsigned{maps[k]} >> out.s[1] & 1u};
+  if (first != tasks) {
+    out.q = stop_q[first];
+  } else if (!starts.handed_on(windows, out.q)) {
+    out.q = q;  // only where the read failed
+  }
+  return out;
 }
 
 // The bytes that fold_rest_in_one_part walks at a time where they are dense_negative: as many as
@@ -1627,24 +1785,45 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   if (remtools::split_parts(std::uint64_t{units} * horner_digits) == 1)
     return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
   if (turns && remtools::worker_count() <= most_turn_workers) {
-    // Where the first bytes leave the remainder negative (a '-' first), the search of its zero
-    // goes first, by turns over the windows of the lanes (search_in_turns), and the rest from
-    // where it settles, or from after its windows, as below.
-    const zero_search<8> search(fold, b);
-    constexpr std::size_t window = zero_search<8>::lane_window_bytes;
+    // The first 4096 bytes on this thread. Where bytes of negative value close together follow
+    // them, they are walked by turns over the windows of the lanes (walk_in_turns); where they
+    // leave the remainder negative (a '-' first), the search of its zero goes by turns
+    // (search_in_turns). Either goes first, with no values of the parts before it, and the parts
+    // take the rest as below, from where it ended.
+    const std::int64_t m = red.modulus();
     const std::size_t look = std::min(first_look_bytes, a.size() - i);
-    const std::size_t windows = (a.size() - i - look) / window;
-    if (search.by_lanes() && windows >= 2 &&
+    const std::size_t from = i + look;
+    const zero_search<8> search(fold, b);
+    constexpr std::size_t walk_window = lane_walker::most_bytes;
+    constexpr std::size_t search_window = zero_search<8>::lane_window_bytes;
+    const std::size_t walk_windows = (a.size() - from) / walk_window;
+    const std::size_t search_windows = (a.size() - from) / search_window;
+    const bool walked = fold.lanes.usable() && walk_windows >= 2 &&
+                        dense_negative(a.data() + from, dense_look_bytes);
+    const bool searched = !walked && search.by_lanes() && search_windows >= 2;
+    if ((walked || searched) &&
         (!spaces_refused || remtools::find_space(a.data() + i, look) == look)) {
-      const std::int32_t x = fold_from(a.first(i + look), i, b, r, fold, false);
-      if (x < 0) {
-        const std::int64_t m = red.modulus();
-        const std::size_t from = i + look;
-        const std::optional<stretch_end> e = search_in_turns(
-            a.data() + from, windows, static_cast<std::uint64_t>(x + m), search, red);
+      const std::int32_t x = fold_from(a.first(from), i, b, r, fold, false);
+      const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
+      if (walked) {
+        const std::optional<turned_walk> w =
+            walk_in_turns(a.data() + from, walk_windows, q, fold.lanes, red, spaces_refused);
+        if (w) {
+          const std::size_t to = from + w->stop * walk_window;
+          release_in_parts(a.data() + from, to - from);
+          if (w->spaced) return std::nullopt;
+          const unsigned negative = w->s[x < 0 ? 1u : 0u];
+          return fold_rest(
+              a, to, b,
+              static_cast<std::int32_t>(static_cast<std::int64_t>(w->q) - (negative != 0 ? m : 0)),
+              k, spaces_refused, false);
+        }
+      } else if (x < 0) {
+        const std::optional<stretch_end> e =
+            search_in_turns(a.data() + from, search_windows, q, search, red);
         if (e) {
-          const std::size_t to = from + (e->settled ? e->at : windows * window);
-          release_in_parts(a.data() + from, (to - from) / window * window);
+          const std::size_t to = from + (e->settled ? e->at : search_windows * search_window);
+          release_in_parts(a.data() + from, (to - from) / search_window * search_window);
           return fold_rest(
               a, to, b,
               e->settled ? e->r : static_cast<std::int32_t>(static_cast<std::int64_t>(e->q) - m), k,

@@ -2166,6 +2166,80 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
   }
 }
 
+// Bytes of negative value close together from the first 4096 bytes on go by the lanes' walk in
+// turns over the workers, before any values of the parts: here over four windows of 32
+// stretches of 4288 bytes, the remainder's sign turned (steered to 0, then a '.' or a digit) at
+// the first and the last byte of windows and between, a window whose first bytes are digits
+// only, where the turns end and the parts go on, and a space in the third window, which
+// fold_digits refuses; for 2, 3 and 5 workers and past the most that take turns, for moduli at
+// each end of the range the lanes take and just below it.
+TEST(Kernels, DenseBytesWalkedInTurns) {
+  std::mt19937_64 rng(47);
+  constexpr std::size_t from = 4096;  // where the turns start
+  constexpr std::size_t window = 32 * 4288;
+  constexpr std::size_t n = from + 4 * window + 2000;
+  const std::string negative_bytes = {'.', '-', '\0', '\x80', '\xff', '/'};
+  const auto dense = [&](std::size_t k) {
+    std::string x;
+    for (; k != 0; --k) {
+      x += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+                          : static_cast<char>('0' + rng() % 10);
+    }
+    return x;
+  };
+  using places = std::vector<std::size_t>;
+  const struct {
+    places turns;             // the bytes that turn the sign
+    std::size_t digits_from;  // where 6000 digits go, or 0
+  } cases[] = {
+      {{}, 0},
+      {{from, from + window, from + 2 * window - 1, from + 3 * window + 1}, 0},
+      {{from + 1, from + window - 1, from + window + 11, from + 2 * window + 2000}, 0},
+      {{from + window - 1, from + 3 * window + 9}, from + 2 * window},
+      {{from + 100}, from + window + 20},
+  };
+  for (const std::int32_t b : {2147483647, INT32_MIN, 268435456, 268435455}) {
+    for (const auto& c : cases) {
+      std::string s = "1";
+      std::int32_t r = 1;
+      const auto add = [&](const std::string& x) {
+        s += x;
+        r = leftrem::fold_bytes({x.data(), x.size()}, b, r);
+      };
+      bool digits_done = c.digits_from == 0;
+      for (const std::size_t t : c.turns) {
+        if (!digits_done && c.digits_from < t) {
+          add(dense(c.digits_from - s.size()));
+          add(testing_support::random_digits(rng, 6000));
+          digits_done = true;
+        }
+        ASSERT_GE(t, s.size() + 10);
+        add(dense(t - 10 - s.size()));
+        const bool was_negative = r < 0;
+        add(residue_digits(r, b, 0));
+        ASSERT_EQ(r, 0);
+        add(was_negative ? "5" : ".");
+      }
+      if (!digits_done) {
+        add(dense(c.digits_from - s.size()));
+        add(testing_support::random_digits(rng, 6000));
+      }
+      add(dense(n - s.size()));
+      std::string spaced = s;
+      spaced[from + 2 * window + 777] = ' ';
+      for (const auto& [workers, least] :
+           {std::pair<unsigned, std::size_t>{2, 4096}, {3, 66000}, {5, 33000}, {64, 512}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, mod " + std::to_string(b) + ", case " +
+                     std::to_string(&c - cases));
+        remtools::force_split(workers, least);
+        expect_left(s, b);
+        ASSERT_EQ(leftrem::fold_digits({spaced.data(), spaced.size()}, b), std::nullopt);
+      }
+      remtools::force_split(0, 0);
+    }
+  }
+}
+
 // The splits of the tests below, from one part to past the cap on parts; with 1, 2 and 3 workers
 // a part holds windows of its own; the number is long enough for a window of the 32 lanes and
 // one of eight stretches after the first bytes.
