@@ -2169,8 +2169,8 @@ TEST(Kernels, DenseBytesWalkedSideBySide) {
 // Bytes of negative value close together from the first 4096 bytes on go by the lanes' walk in
 // turns over the workers, before any values of the parts: here over four windows of 32
 // stretches of 4288 bytes, the remainder's sign turned (steered to 0, then a '.' or a digit) at
-// the first and the last byte of windows and between, a window whose first bytes are digits
-// only, where the turns end and the parts go on, and a space in the third window, which
+// the first and the last byte of windows and between, or nowhere, a window whose first bytes
+// are digits only, where the turns end and the parts go on, and a space in the third window, which
 // fold_digits refuses; for 2, 3 and 5 workers and past the most that take turns, for moduli at
 // each end of the range the lanes take and just below it.
 TEST(Kernels, DenseBytesWalkedInTurns) {
@@ -2197,6 +2197,8 @@ TEST(Kernels, DenseBytesWalkedInTurns) {
       {{from + 1, from + window - 1, from + window + 11, from + 2 * window + 2000}, 0},
       {{from + window - 1, from + 3 * window + 9}, from + 2 * window},
       {{from + 100}, from + window + 20},
+      // Three windows where no sign turns, whose maps keep both signs apart, then digits.
+      {{}, from + 3 * window},
   };
   for (const std::int32_t b : {2147483647, INT32_MIN, 268435456, 268435455}) {
     for (const auto& c : cases) {
