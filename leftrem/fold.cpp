@@ -1381,7 +1381,7 @@ class turn_starts {
 // The first of the windows that the workers end the turns at, in order: each worker's own,
 // `windows` where none.
 struct turn_ends {
-  explicit turn_ends(std::size_t windows) noexcept : first(windows) { at.fill(windows); }
+  explicit turn_ends(std::size_t w) noexcept : windows(w), first(w) { at.fill(w); }
 
   // Whether a window before k ended the turns.
   bool before(std::size_t k) const noexcept { return first.load(std::memory_order_relaxed) < k; }
@@ -1394,22 +1394,48 @@ struct turn_ends {
     }
   }
 
-  // Once the turns are done: the worker that ended them first in order, or `tasks`.
-  std::size_t first_worker(std::size_t tasks, std::size_t windows) const noexcept {
-    std::size_t f = tasks;
-    for (std::size_t t = 0; t < tasks; ++t) {
-      if (at[t] < windows && (f == tasks || at[t] < at[f])) f = t;
+  // Once the turns are done: the worker that ended them first in order, or most_parts.
+  std::size_t first_worker() const noexcept {
+    std::size_t f = remtools::most_parts;
+    for (std::size_t t = 0; t < remtools::most_parts; ++t) {
+      if (at[t] < windows && (f == remtools::most_parts || at[t] < at[f])) f = t;
     }
     return f;
   }
 
+  std::size_t windows;
   std::atomic<std::size_t> first;
   std::array<std::size_t, remtools::most_parts> at;
 };
 
-// The workers that take windows in turns: one each, the caller's among them.
-std::size_t turn_workers(std::size_t windows) noexcept {
-  return std::min<std::size_t>({remtools::worker_count(), windows, remtools::most_parts});
+// Runs take(t, k, w, ahead, s) for windows of `bytes` bytes at p in turns, `windows` of them:
+// each worker t, one for each of at most most_parts, with its lanes' memory s, takes the next
+// window k in order while no window before it ended the turns (`ends`), read where
+// file_mapping::bytes_at has it (w); `ahead` is the worker's next window, most likely, where
+// read in place, else null. take returns false where the worker stops. False where no worker
+// had the lanes' memory.
+template <class Take>
+bool run_turns(const char* p, std::size_t bytes, std::size_t windows, const reducer& red,
+               const turn_ends& ends, const Take& take) noexcept {
+  using remtools::file_mapping;
+  const std::size_t tasks =
+      std::min<std::size_t>({remtools::worker_count(), windows, remtools::most_parts});
+  std::atomic<std::size_t> next{0};
+  auto task = [&](std::size_t t) noexcept {
+    lane_scratch* const s = lane_scratch_for(red);
+    if (s == nullptr) return;
+    for (;;) {
+      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= windows || ends.before(k)) return;
+      const char* const at = p + k * bytes;
+      const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
+      const std::size_t later = k + tasks;
+      const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
+      if (!take(t, k, w, ahead, *s)) return;
+    }
+  };
+  remtools::run_parallel(tasks, task);
+  return next.load(std::memory_order_relaxed) != 0;
 }
 
 // The search of zero_search<8> from q in (0, m) over `windows` whole windows of its lanes at p,
@@ -1432,42 +1458,28 @@ std::optional<stretch_end> search_in_turns(const char* p, std::size_t windows, s
   if (windows > turn_starts::most_windows) return std::nullopt;
   turn_starts starts;
   const std::uint64_t step = red.pow10(bytes);
-  std::atomic<std::size_t> next{0};
   turn_ends settled(windows);
   std::array<stretch_end, remtools::most_parts> ends;
-  const std::size_t tasks = turn_workers(windows);
-  auto take = [&](std::size_t t) noexcept {
-    lane_scratch* const s = lane_scratch_for(red);
-    if (s == nullptr) return;
-    for (;;) {
-      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-      if (k >= windows || settled.before(k)) return;
-      const char* const at = p + k * bytes;
-      const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
-      // This worker's next window, most likely, where read in place.
-      const std::size_t later = k + tasks;
-      const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
-      double sums[2 * search_lanes];
-      const bool digits = search.parse_window(w, *s, sums);
-      std::uint64_t from = q;
-      if (k != 0 && !starts.wait(k, from, [&] { return settled.before(k); })) return;
-      starts.hand_on(k + 1, digits
-                                ? red.reduce(red.multiply(from, step) + search.window_value(sums))
-                                : turn_starts::none);
-      stretch_end e;
-      const bool found = digits ? search.step_window(w, ahead, *s, sums, from, e)
-                                : search.chain_window(w, from, e);
-      if (!found) continue;
-      e.at += k * bytes;
-      ends[t] = e;
-      settled.end(t, k);
-      return;
-    }
+  const auto take = [&](std::size_t t, std::size_t k, const char* w, const char* ahead,
+                        lane_scratch& s) noexcept {
+    double sums[2 * search_lanes];
+    const bool digits = search.parse_window(w, s, sums);
+    std::uint64_t from = q;
+    if (k != 0 && !starts.wait(k, from, [&] { return settled.before(k); })) return false;
+    starts.hand_on(k + 1, digits ? red.reduce(red.multiply(from, step) + search.window_value(sums))
+                                 : turn_starts::none);
+    stretch_end e;
+    const bool found =
+        digits ? search.step_window(w, ahead, s, sums, from, e) : search.chain_window(w, from, e);
+    if (!found) return true;
+    e.at += k * bytes;
+    ends[t] = e;
+    settled.end(t, k);
+    return false;
   };
-  remtools::run_parallel(tasks, take);
-  if (next.load(std::memory_order_relaxed) == 0) return std::nullopt;
-  const std::size_t first = settled.first_worker(tasks, windows);
-  if (first != tasks) return ends[first];
+  if (!run_turns(p, bytes, windows, red, settled, take)) return std::nullopt;
+  const std::size_t first = settled.first_worker();
+  if (first != remtools::most_parts) return ends[first];
   stretch_end e;
   if (!starts.handed_on(windows, e.q)) e.q = q;  // only where the read failed
   return e;
@@ -1503,50 +1515,39 @@ std::optional<turned_walk> walk_in_turns(const char* p, std::size_t windows, std
   if (!maps) return std::nullopt;
   turn_starts starts;
   const std::uint64_t step = red.pow10(bytes);
-  std::atomic<std::size_t> next{0};
   std::atomic<bool> spaced{false};
   turn_ends stopped(windows);
   std::array<std::uint64_t, remtools::most_parts> stop_q;
-  const std::size_t tasks = turn_workers(windows);
-  auto take = [&](std::size_t t) noexcept {
-    lane_scratch* const s = lane_scratch_for(red);
-    if (s == nullptr) return;
-    for (;;) {
-      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-      if (k >= windows || stopped.before(k)) return;
-      const char* const at = p + k * bytes;
-      const char* const w = file_mapping::bytes_at(at, bytes, at + bytes);
-      const std::size_t later = k + tasks;
-      const char* const ahead = w == at && later < windows ? p + later * bytes : nullptr;
-      const bool dense = dense_negative(w, dense_look_bytes);
-      std::int64_t sums[search_lanes];
-      const bool low_codes = dense && walker.parse_window(w, stride, *s, sums);
-      const bool refused =
-          dense && spaces_refused && low_codes && remtools::find_space(w, bytes) != bytes;
-      std::uint64_t from = q;
-      if (k != 0 && !starts.wait(k, from, [&] { return stopped.before(k); })) return;
-      if (!dense || refused) {
-        starts.hand_on(k + 1, turn_starts::none);
-        if (refused) spaced.store(true, std::memory_order_relaxed);
-        stop_q[t] = from;
-        stopped.end(t, k);
-        return;
-      }
-      starts.hand_on(k + 1, red.reduce(red.multiply(from, step) + walker.longest_value(sums)));
-      std::array<unsigned, 2> map = {0, 1};
-      walker.walk_parsed(w, stride, *s, sums, from, map, ahead);
-      maps[k] = static_cast<std::uint8_t>(map[0] | map[1] << 1);
+  const auto take = [&](std::size_t t, std::size_t k, const char* w, const char* ahead,
+                        lane_scratch& s) noexcept {
+    const bool dense = dense_negative(w, dense_look_bytes);
+    std::int64_t sums[search_lanes];
+    const bool low_codes = dense && walker.parse_window(w, stride, s, sums);
+    const bool refused =
+        dense && spaces_refused && low_codes && remtools::find_space(w, bytes) != bytes;
+    std::uint64_t from = q;
+    if (k != 0 && !starts.wait(k, from, [&] { return stopped.before(k); })) return false;
+    if (!dense || refused) {
+      starts.hand_on(k + 1, turn_starts::none);
+      if (refused) spaced.store(true, std::memory_order_relaxed);
+      stop_q[t] = from;
+      stopped.end(t, k);
+      return false;
     }
+    starts.hand_on(k + 1, red.reduce(red.multiply(from, step) + walker.longest_value(sums)));
+    std::array<unsigned, 2> map = {0, 1};
+    walker.walk_parsed(w, stride, s, sums, from, map, ahead);
+    maps[k] = static_cast<std::uint8_t>(map[0] | map[1] << 1);
+    return true;
   };
-  remtools::run_parallel(tasks, take);
-  if (next.load(std::memory_order_relaxed) == 0) return std::nullopt;
+  if (!run_turns(p, bytes, windows, red, stopped, take)) return std::nullopt;
   turned_walk out;
   out.spaced = spaced.load(std::memory_order_relaxed);
-  const std::size_t first = stopped.first_worker(tasks, windows);
-  out.stop = first == tasks ? windows : stopped.at[first];
+  const std::size_t first = stopped.first_worker();
+  out.stop = first == remtools::most_parts ? windows : stopped.at[first];
   for (std::size_t k = 0; k < out.stop; ++k)
     out.s = {unsigned{maps[k]} >> out.s[0] & 1u, unsigned{maps[k]} >> out.s[1] & 1u};
-  if (first != tasks) {
+  if (first != remtools::most_parts) {
     out.q = stop_q[first];
   } else if (!starts.handed_on(windows, out.q)) {
     out.q = q;  // only where the read failed
@@ -1753,6 +1754,65 @@ void release_in_parts(const char* p, std::size_t n) noexcept {
   remtools::run_parallel(parts, release);
 }
 
+std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
+                                      std::int32_t r, remtools::kernel k, bool spaces_refused,
+                                      bool turns = true) noexcept;
+
+// fold_rest(a, i, b, r, k, spaces_refused) where it goes by turns: nothing where that does not
+// apply. The first 4096 bytes on this thread. Where bytes of negative value close together
+// follow them, they are walked by turns over the windows of the lanes (walk_in_turns); where
+// they leave the remainder negative (a '-' first), the search of its zero goes by turns
+// (search_in_turns). Either goes first, with no values of the parts before it, and the parts
+// take the rest, from where it ended. A function of its own, so that fold_rest's frame holds
+// none of it.
+[[gnu::noinline]] std::optional<std::optional<std::int32_t>> fold_rest_by_turns(
+    std::span<const char> a, std::size_t i, std::int32_t b, std::int32_t r, remtools::kernel k,
+    bool spaces_refused, const group_folder& fold) noexcept {
+  const reducer& red = fold.red;
+  const std::int64_t m = red.modulus();
+  const std::size_t look = std::min(first_look_bytes, a.size() - i);
+  const std::size_t from = i + look;
+  const zero_search<8> search(fold, b);
+  constexpr std::size_t walk_window = lane_walker::most_bytes;
+  constexpr std::size_t search_window = zero_search<8>::lane_window_bytes;
+  const std::size_t walk_windows = (a.size() - from) / walk_window;
+  const std::size_t search_windows = (a.size() - from) / search_window;
+  const bool walked =
+      fold.lanes.usable() && walk_windows >= 2 && dense_negative(a.data() + from, dense_look_bytes);
+  const bool searched = !walked && search.by_lanes() && search_windows >= 2;
+  if ((walked || searched) &&
+      (!spaces_refused || remtools::find_space(a.data() + i, look) == look)) {
+    const std::int32_t x = fold_from(a.first(from), i, b, r, fold, false);
+    const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
+    if (walked) {
+      const std::optional<turned_walk> w =
+          walk_in_turns(a.data() + from, walk_windows, q, fold.lanes, red, spaces_refused);
+      if (w) {
+        const std::size_t to = from + w->stop * walk_window;
+        release_in_parts(a.data() + from, to - from);
+        if (w->spaced) return std::optional<std::int32_t>{};
+        const unsigned negative = w->s[x < 0 ? 1u : 0u];
+        return fold_rest(
+            a, to, b,
+            static_cast<std::int32_t>(static_cast<std::int64_t>(w->q) - (negative != 0 ? m : 0)), k,
+            spaces_refused, false);
+      }
+    } else if (x < 0) {
+      const std::optional<stretch_end> e =
+          search_in_turns(a.data() + from, search_windows, q, search, red);
+      if (e) {
+        const std::size_t to = from + (e->settled ? e->at : search_windows * search_window);
+        release_in_parts(a.data() + from, (to - from) / search_window * search_window);
+        return fold_rest(
+            a, to, b,
+            e->settled ? e->r : static_cast<std::int32_t>(static_cast<std::int64_t>(e->q) - m), k,
+            spaces_refused, false);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // fold_bytes(a.subspan(i), b, r) in parts over the workers (values_in_parts), the parts joined
 // in order by fold_stretches, each part's bytes from its first byte of negative value to its
 // last and 64 bytes on through fold_from. Where those walked stretches hold at least
@@ -1766,7 +1826,7 @@ void release_in_parts(const char* p, std::size_t n) noexcept {
 // the end, then released over the workers.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k, bool spaces_refused,
-                                      bool turns = true) noexcept {
+                                      bool turns) noexcept {
   using remtools::part_values;
   const std::size_t units = (a.size() - i) / horner_digits;
   const group_folder fold(a.data() + i, b, k);
@@ -1785,51 +1845,8 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
   if (remtools::split_parts(std::uint64_t{units} * horner_digits) == 1)
     return fold_rest_in_one_part(a, i, b, r, fold, spaces_refused, digits, values, value);
   if (turns && remtools::worker_count() <= most_turn_workers) {
-    // The first 4096 bytes on this thread. Where bytes of negative value close together follow
-    // them, they are walked by turns over the windows of the lanes (walk_in_turns); where they
-    // leave the remainder negative (a '-' first), the search of its zero goes by turns
-    // (search_in_turns). Either goes first, with no values of the parts before it, and the parts
-    // take the rest as below, from where it ended.
-    const std::int64_t m = red.modulus();
-    const std::size_t look = std::min(first_look_bytes, a.size() - i);
-    const std::size_t from = i + look;
-    const zero_search<8> search(fold, b);
-    constexpr std::size_t walk_window = lane_walker::most_bytes;
-    constexpr std::size_t search_window = zero_search<8>::lane_window_bytes;
-    const std::size_t walk_windows = (a.size() - from) / walk_window;
-    const std::size_t search_windows = (a.size() - from) / search_window;
-    const bool walked = fold.lanes.usable() && walk_windows >= 2 &&
-                        dense_negative(a.data() + from, dense_look_bytes);
-    const bool searched = !walked && search.by_lanes() && search_windows >= 2;
-    if ((walked || searched) &&
-        (!spaces_refused || remtools::find_space(a.data() + i, look) == look)) {
-      const std::int32_t x = fold_from(a.first(from), i, b, r, fold, false);
-      const auto q = static_cast<std::uint64_t>(x < 0 ? x + m : x);
-      if (walked) {
-        const std::optional<turned_walk> w =
-            walk_in_turns(a.data() + from, walk_windows, q, fold.lanes, red, spaces_refused);
-        if (w) {
-          const std::size_t to = from + w->stop * walk_window;
-          release_in_parts(a.data() + from, to - from);
-          if (w->spaced) return std::nullopt;
-          const unsigned negative = w->s[x < 0 ? 1u : 0u];
-          return fold_rest(
-              a, to, b,
-              static_cast<std::int32_t>(static_cast<std::int64_t>(w->q) - (negative != 0 ? m : 0)),
-              k, spaces_refused, false);
-        }
-      } else if (x < 0) {
-        const std::optional<stretch_end> e =
-            search_in_turns(a.data() + from, search_windows, q, search, red);
-        if (e) {
-          const std::size_t to = from + (e->settled ? e->at : search_windows * search_window);
-          release_in_parts(a.data() + from, (to - from) / search_window * search_window);
-          return fold_rest(
-              a, to, b,
-              e->settled ? e->r : static_cast<std::int32_t>(static_cast<std::int64_t>(e->q) - m), k,
-              spaces_refused, false);
-        }
-      }
+    if (const auto by_turns = fold_rest_by_turns(a, i, b, r, k, spaces_refused, fold)) {
+      return *by_turns;
     }
   }
   std::array<part_values, remtools::most_parts> parts_values;
