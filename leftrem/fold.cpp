@@ -1725,10 +1725,11 @@ std::size_t least_parallel_walk_bytes() noexcept {
   return remtools::least_part_bytes() / 4;
 }
 
-// The most workers for which search_in_turns goes first. Consecutive windows go to different
-// workers, whose page faults in one 2 MiB stretch of a mapping wait on each other's: with 15
-// workers, on a file held in small pages, that took 1.6 to 1.8 times as long as the parts' values
-// and then the search (side by side, 10^9 bytes), and on 2 to 8 it took 0.6 to 1.0 times.
+// The most workers for which the turns (search_in_turns, walk_in_turns) go first. Consecutive
+// windows go to different workers, whose page faults in one 2 MiB stretch of a mapping wait on
+// each other's: with 15 workers, on a file held in small pages, the search by turns took 1.6 to
+// 1.8 times as long as the parts' values and then the search (side by side, 10^9 bytes), and on
+// 2 to 8 it took 0.6 to 1.0 times.
 constexpr unsigned most_turn_workers = 8;
 
 // file_mapping::release over the n bytes at p, over the workers where they are many: page
@@ -1823,7 +1824,7 @@ std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, st
 // `spaces_refused` and any of the bytes is whitespace, which the parts' values tell of their
 // walked bytes (only they can hold it). The parts from the first with a byte of negative value
 // on, which the search for a negative remainder's zero may read again, keep their pages until
-// the end, then released over the workers.
+// the end, then released over the workers. Where `turns`, fold_rest_by_turns may take it first.
 std::optional<std::int32_t> fold_rest(std::span<const char> a, std::size_t i, std::int32_t b,
                                       std::int32_t r, remtools::kernel k, bool spaces_refused,
                                       bool turns) noexcept {
