@@ -2182,7 +2182,7 @@ TEST(Kernels, DenseBytesWalkedInTurns) {
   const auto dense = [&](std::size_t k) {
     std::string x;
     for (; k != 0; --k) {
-      x += rng() % 3 == 0 ? negative_bytes[rng() % negative_bytes.size()]
+      x += rng() % 3 == 0 ? negative_bytes[static_cast<std::size_t>(rng() % negative_bytes.size())]
                           : static_cast<char>('0' + rng() % 10);
     }
     return x;
