@@ -25,8 +25,9 @@ rounds of their own.
 It prints a table of median wall times of the digits, each as a ratio to the read limit of the
 same input, a table of the peak resident memory of each program (the last process of the pipe)
 over the input size, and a table of the other kinds. With --plots DIR it also draws the digits'
-times, read afresh, as two PNG pictures (file, pipe) and writes the numbers to DIR/e2e_bench.json,
-from which --from-json prints the tables and redraws the pictures without running anything.
+times, read afresh, as two PNG pictures (file, pipe), the other kinds' ratios to the digits as a
+third (e2e_kinds.png), and writes the numbers to DIR/e2e_bench.json, from which --from-json prints
+the tables and redraws the pictures without running anything.
 
 Usage: e2e_bench.py BUILD_DIR [--sizes 6,7,8,9] [--repeats 5] [--dir /tmp/remtools-bench]
                               [--cpus 1,2,all] [--states afresh,written] [--inputs file,pipe]
@@ -594,7 +595,98 @@ def plot(data, outdir):
         fig.savefig(out, dpi=110)
         plt.close(fig)
         written.append(out)
+    if any(not is_digits(r) for r in data["rows"]):
+        written.append(plot_kinds(data, outdir))
     return written
+
+
+# The goal for each kind of input, as a ratio to the digits: a stray byte 1.1x, a modulus with no
+# final newline 1.05x, any other mix 2x.
+KIND_GOALS = {"dot-start": 1.1, "dot-end": 1.1, "x-start": 1.1, "x-end": 1.1, "nonl": 1.05}
+
+
+def plot_kinds(data, outdir):
+    """Draws e2e_kinds.png into `outdir`: for leftrem above and rightrem below, each kind's time
+    over the digits' in the same rounds, one point for each size, input, state and CPU count, and
+    a short bar at each kind's goal."""
+    import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
+    from matplotlib.ticker import FixedLocator, FuncFormatter, NullFormatter
+
+    rows = [r for r in data["rows"] if not is_digits(r) and "digits_time" in r]
+    kinds = [k for k in data.get("kinds", KINDS) if any(r["kind"] == k for r in rows)]
+    names = data.get("kinds", KINDS)
+    # One series for each way the input comes, in the table's order.
+    series = sorted({(r["input"], r.get("state") or "afresh", r["cpus"]) for r in rows},
+                    key=lambda s: (s[0] != "file", s[1] != "afresh", s[2]))
+    colors = {"afresh": plt.get_cmap("Blues"), "written": plt.get_cmap("Greens"),
+              "pipe": plt.get_cmap("Reds")}
+    counts = sorted({s[2] for s in series})
+
+    def color(s):
+        key = "pipe" if s[0] == "pipe" else s[1]
+        return colors[key](0.45 + 0.5 * counts.index(s[2]) / max(len(counts) - 1, 1))
+
+    def series_label(s):
+        how = "pipe" if s[0] == "pipe" else ("file as written" if s[1] == "written" else "file")
+        return f"{how}, {cpus_label(s[2])}"
+
+    powers = sorted({r["power"] for r in rows})
+    markers = dict(zip(powers, ["o", "s", "D", "^"]))
+    fig, axes = plt.subplots(len(FAST), 1, sharex=True, figsize=(11.5, 8.5))
+    high = 2.2
+    for ax, name in zip(axes, FAST):
+        for x, kind in enumerate(kinds):
+            goal = KIND_GOALS.get(kind, 2.0)
+            ax.plot([x - 0.42, x + 0.42], [goal, goal], color="black", linewidth=2.2,
+                    solid_capstyle="butt")
+            for j, s in enumerate(series):
+                for p in powers:
+                    hit = [r for r in rows if r["kind"] == kind and r["power"] == p
+                           and (r["input"], r.get("state") or "afresh", r["cpus"]) == s
+                           and name in r["time"] and name in r["digits_time"]]
+                    if not hit:
+                        continue
+                    q = hit[0]["time"][name] / hit[0]["digits_time"][name]
+                    high = max(high, q * 1.1)
+                    # Each series a little apart inside its kind's slot, the sizes side by side.
+                    at = x - 0.36 + 0.72 * (j * len(powers) + powers.index(p)) / max(
+                        len(series) * len(powers) - 1, 1)
+                    ax.plot([at], [q], linestyle="none", marker=markers[p], markersize=6,
+                            color=color(s), markeredgecolor="black", markeredgewidth=0.5)
+        ax.axhline(1.0, color="gray", linewidth=0.8)
+        ax.set_yscale("log")
+        ax.set_ylabel(f"{name}: time / digits' time")
+        for x in range(1, len(kinds)):
+            ax.axvline(x - 0.5, color="gray", linewidth=0.4, alpha=0.5)
+        ax.grid(True, axis="y", which="major", alpha=0.35)
+    for ax in axes:
+        ax.set_ylim(0.5, high)
+        ax.yaxis.set_major_locator(FixedLocator([t for t in (0.5, 0.7, 1.0, 1.5, 2.0, 3.0, 4.0)
+                                                 if t <= high]))
+        ax.yaxis.set_major_formatter(FuncFormatter(lambda y, _: f"{y:g}x"))
+        ax.yaxis.set_minor_formatter(NullFormatter())
+    axes[-1].set_xticks(range(len(kinds)))
+    axes[-1].set_xticklabels([names.get(k, k) for k in kinds], rotation=20, ha="right", fontsize=9)
+    axes[-1].set_xlim(-0.5, len(kinds) - 0.5)
+    handles = [Line2D([], [], linestyle="none", marker="o", markersize=7, color=color(s),
+                      markeredgecolor="black", markeredgewidth=0.5, label=series_label(s))
+               for s in series]
+    handles += [Line2D([], [], linestyle="none", marker=markers[p], markersize=6, color="white",
+                       markeredgecolor="black", label=f"$10^{{{p}}}$ bytes") for p in powers]
+    handles.append(Line2D([], [], color="black", linewidth=2.2, label="goal"))
+    axes[0].legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1.0),
+                   borderaxespad=0, fontsize=9)
+    m = data["machine"]
+    fig.suptitle("numbers with other bytes: each program's time over its time on digits only of "
+                 "the same size,\ninput, state and CPUs, timed in the same rounds\n"
+                 f"machine: {m['cpus']} CPUs ({m['usable_cpus']} usable), {m['model']}; "
+                 f"{runs_text(data['repeats'])}", fontsize=10)
+    fig.tight_layout()
+    out = os.path.join(outdir, "e2e_kinds.png")
+    fig.savefig(out, dpi=110)
+    plt.close(fig)
+    return out
 
 
 def main():
@@ -619,7 +711,8 @@ def main():
     ap.add_argument("--kind-sizes", default="8,9",
                     help="powers of ten at which the kinds other than digits run")
     ap.add_argument("--plots", metavar="DIR",
-                    help=f"draw e2e_file.png and e2e_pipe.png into DIR, the numbers in DIR/{JSON_NAME}")
+                    help=f"draw e2e_file.png, e2e_pipe.png and (with other kinds) e2e_kinds.png "
+                         f"into DIR, the numbers in DIR/{JSON_NAME}")
     ap.add_argument("--from-json", metavar="FILE",
                     help="print and draw the numbers of an earlier run instead of running")
     args = ap.parse_args()
