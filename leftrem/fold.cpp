@@ -687,7 +687,6 @@ class lane_walker {
  private:
   // A stretch's bytes for n bytes in all: 64 k with k odd, so that the chains' lines spread over
   // the cache's sets, and at most 67, as many as n holds.
-
   static std::size_t stride_for(std::size_t n) noexcept {
     const std::size_t k = std::min<std::size_t>(n / search_lanes / 64, 67);
     return 64 * (k % 2 == 0 ? k - 1 : k);
